@@ -135,8 +135,7 @@ bool tTK_MercaltoProxy::Disconnect()
     return !fConnection->Connected();
 }
 
-std::unique_ptr<tTK_MercaltoDataset> tTK_MercaltoProxy::CreateDataset(const QString& aSQL,
-                                                                       const tTK_SQLParams& aParams)
+std::unique_ptr<tTK_MercaltoDataset> tTK_MercaltoProxy::CreateDataset(const QString& aSQL, const tTK_SQLParams& aParams)
 {
     auto ds = std::make_unique<tTK_MercaltoDataset>(*fConnection);
     ds->SetSQL(aSQL);
@@ -154,7 +153,7 @@ QString tTK_MercaltoProxy::SqlResource(const QString& aResName)
 }
 
 std::unique_ptr<tTK_MercaltoDataset> tTK_MercaltoProxy::CreateDatasetFromRes(const QString& aResName,
-                                                                              const tTK_SQLParams& aParams)
+                                                                             const tTK_SQLParams& aParams)
 {
     return CreateDataset(SqlResource(aResName), aParams);
 }
@@ -219,16 +218,14 @@ bool tTK_MercaltoProxy::InsertRecord(tTK_MerTable aTable, const QStringList& aFi
                              + QStringLiteral(") VALUES(") + values.join(u',') + u')');
 }
 
-bool tTK_MercaltoProxy::UpdateRecord(tTK_MerTable aTable, const QStringList& aFieldList,
-                                     const QVariantList& aKeyValues)
+bool tTK_MercaltoProxy::UpdateRecord(tTK_MerTable aTable, const QStringList& aFieldList, const QVariantList& aKeyValues)
 {
     const tTK_MerDecodeMap& map = GetMerDecodeMap(aTable);
     QStringList assignments;
     for (const auto& [name, value] : MatchingFields(aFieldList, GetFieldNames(aTable)))
         assignments << name + u'=' + SqlStr(value);
     return ExecuteSQLCommand(QStringLiteral("update ") + map.tablename + QStringLiteral(" set ")
-                             + assignments.join(u',') + QStringLiteral(" where ")
-                             + MerKeyCondition(map, aKeyValues));
+                             + assignments.join(u',') + QStringLiteral(" where ") + MerKeyCondition(map, aKeyValues));
 }
 
 int tTK_MercaltoProxy::LastRowCount()

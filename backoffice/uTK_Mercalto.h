@@ -35,6 +35,7 @@ using tTK_SQLParams = std::vector<tTK_SQLParam>;
 tTK_SQLParam MakeSQLParam(const QString& aName, const QVariant& aValue, TFieldType aDataType = ftUnknown);
 
 // The back-office tables reached by key.
+// clang-format off
 enum tTK_MerTable : uint8_t {
     nt_anmag, nt_anart, nt_anarc, nt_dotes, nt_doana, nt_dorig, nt_doriv, nt_tbtdo, nt_anclf, nt_anspe,
     nt_octes, nt_ocrig, nt_ocriv, nt_vwocrig, nt_aplck, nt_anper, nt_invet, nt_inven, nt_anean, nt_anean2,
@@ -42,6 +43,7 @@ enum tTK_MerTable : uint8_t {
     nt_tbcoa, nt_ancaf, nt_ancaf3, nt_aetes, nt_iiadr, nt_iiadr4, nt_iiadr5, nt_iiadr6, nt_imneg, nt_cmrig,
     nt_nvvia, nt_gfana, nt_ansoc, nt_aptes, nt_aneve, nt_mocsh, nt_ankit, nt_feclf, nt_fdgrp
 };
+// clang-format on
 
 // One table of the map: its name, the column describing a row (empty when none), its key columns
 // in order. fieldnames is empty in the map; callers fill it where they need column names.

@@ -95,27 +95,18 @@ void ReadConfiVar(tTK_MercaltoProxy& aProxy, tTK_ConfiVar& aVar)
     if (text.isEmpty())
         return;
     switch (aVar.ValueType()) {
-    case cft_string:
-        aVar.SetValueString(text);
-        break;
-    case cft_number:
-        aVar.SetValueNumber(NumberValue(text, length, decimals));
-        break;
-    case cft_date:
-        aVar.SetValueDate(DateValue(text));
-        break;
+    case cft_string: aVar.SetValueString(text); break;
+    case cft_number: aVar.SetValueNumber(NumberValue(text, length, decimals)); break;
+    case cft_date: aVar.SetValueDate(DateValue(text)); break;
     }
 }
 
 QVariant ConfiVarValue(const tTK_ConfiVar& aVar)
 {
     switch (aVar.ValueType()) {
-    case cft_number:
-        return QVariant::fromValue(aVar.ValueNumber());
-    case cft_date:
-        return QVariant::fromValue(aVar.ValueDate());
-    case cft_string:
-        break;
+    case cft_number: return QVariant::fromValue(aVar.ValueNumber());
+    case cft_date: return QVariant::fromValue(aVar.ValueDate());
+    case cft_string: break;
     }
     return aVar.ValueString();
 }

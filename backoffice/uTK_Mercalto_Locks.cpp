@@ -82,8 +82,8 @@ bool tTK_MercaltoProxy::TryLock(tTK_LockType aType, const QString& aName, int aI
                            "values (")
             + SqlStr(code) + u',' + SqlStr(aName) + u',' + SqlInt(aId) + u',' + SqlDateTime(TDateTime::Now()) + u','
             + QStringLiteral("@@SPID,") + SqlDateTime(fLoginDateTime) + u',' + SqlStr(GetUserNameEnv()) + u','
-            + SqlStr(GetComputerNameEnv()) + u',' + SqlStr(GetExeBaseName()) + u','
-            + SqlStr(parameters.value(0)) + u')');
+            + SqlStr(GetComputerNameEnv()) + u',' + SqlStr(GetExeBaseName()) + u',' + SqlStr(parameters.value(0))
+            + u')');
     } catch (const std::exception& e) {
         insertError = QString::fromUtf8(e.what());
     }
@@ -111,10 +111,10 @@ bool tTK_MercaltoProxy::TryLock(tTK_LockType aType, const QString& aName, int aI
         holder.fProgram = row->FieldByName(QStringLiteral("PGMNAME")).AsString();
     }
 
-    const bool alive = !CreateDataset(QStringLiteral("select spid from master..sysprocesses where spid=")
-                                      + SqlInt(holderPid) + QStringLiteral(" and ") + QStringLiteral("login_time=")
-                                      + SqlDateTime(holderLogin))
-                            ->Eof();
+    const bool alive =
+        !CreateDataset(QStringLiteral("select spid from master..sysprocesses where spid=") + SqlInt(holderPid)
+                       + QStringLiteral(" and ") + QStringLiteral("login_time=") + SqlDateTime(holderLogin))
+             ->Eof();
     if (!alive && aAttempt < kMaxLockAttempts) {
         ApplicativeUnlock(aType, aName, aId);
         return TryLock(aType, aName, aId, aAttempt + 1);

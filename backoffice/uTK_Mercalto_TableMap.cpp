@@ -16,11 +16,13 @@ tTK_MerDecodeMap Row(tTK_MerTable aTable, const char* aName, const char* aDecode
 }
 
 // Variant type numbers of the values a key may hold.
+// clang-format off
 enum : int {
     varEmpty = 0, varNull = 1, varSmallint = 2, varInteger = 3, varSingle = 4, varDouble = 5,
     varCurrency = 6, varDate = 7, varBoolean = 11, varUnknown = 13, varShortInt = 16, varByte = 17,
     varWord = 18, varLongWord = 19, varInt64 = 20, varUInt64 = 21, varString = 256, varUString = 258
 };
+// clang-format on
 
 }
 
@@ -141,26 +143,16 @@ QString MerKeyCondition(const tTK_MerDecodeMap& aMap, const QVariantList& aKeyVa
         case varInteger:
         case varShortInt:
         case varByte:
-        case varInt64:
-            condition += SqlInt(value.toLongLong());
-            break;
-        case varCurrency:
-            condition += SqlCurr(value.value<Currency>());
-            break;
+        case varInt64: condition += SqlInt(value.toLongLong()); break;
+        case varCurrency: condition += SqlCurr(value.value<Currency>()); break;
         case varDate:
             condition += SqlDate(value.metaType() == QMetaType::fromType<TDateTime>()
                                      ? value.value<TDateTime>()
                                      : TDateTime::FromQDateTime(value.toDateTime()));
             break;
-        case varString:
-            condition += SqlStr(Cp1252::Decode(value.toByteArray()));
-            break;
-        case varUString:
-            condition += SqlStr(value.toString());
-            break;
-        default:
-            ShowUserMessage(let_error, QStringLiteral("Tipo Dato %1 non gestito").arg(MerVarType(value)));
-            break;
+        case varString: condition += SqlStr(Cp1252::Decode(value.toByteArray())); break;
+        case varUString: condition += SqlStr(value.toString()); break;
+        default: ShowUserMessage(let_error, QStringLiteral("Tipo Dato %1 non gestito").arg(MerVarType(value))); break;
         }
         condition += QStringLiteral(" and ");
     }

@@ -48,7 +48,7 @@ qint64 UnpaddedLength(const uint8_t* aData, qint64 aSize)
     return std::max<qint64>(0, aSize - aData[aSize - 1]);
 }
 
-} // namespace
+}   // namespace
 
 TBlockCipher::TBlockCipher(int aKeyLength, int aMinKeyLength)
 {

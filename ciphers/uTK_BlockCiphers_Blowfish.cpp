@@ -7,12 +7,8 @@
 #include <utility>
 
 TBlowfishCipher::TBlowfishCipher(const void* aKey, int aLength)
-    : T64BitBlockCipher(aLength, kMinKeyLength),
-      FSBox1(kBlowfishSBox1),
-      FSBox2(kBlowfishSBox2),
-      FSBox3(kBlowfishSBox3),
-      FSBox4(kBlowfishSBox4),
-      FPArray(kBlowfishPArray)
+    : T64BitBlockCipher(aLength, kMinKeyLength), FSBox1(kBlowfishSBox1), FSBox2(kBlowfishSBox2), FSBox3(kBlowfishSBox3),
+      FSBox4(kBlowfishSBox4), FPArray(kBlowfishPArray)
 {
     // Key bytes go in as published: most significant first, the key repeated as often as needed.
     const auto* key = static_cast<const uint8_t*>(aKey);
@@ -45,8 +41,7 @@ TBlowfishCipher::TBlowfishCipher(const void* aKey, int aLength)
 
 uint32_t TBlowfishCipher::F(uint32_t aHalf) const
 {
-    return ((FSBox1[aHalf >> 24] + FSBox2[(aHalf >> 16) & 0xFF]) ^ FSBox3[(aHalf >> 8) & 0xFF])
-           + FSBox4[aHalf & 0xFF];
+    return ((FSBox1[aHalf >> 24] + FSBox2[(aHalf >> 16) & 0xFF]) ^ FSBox3[(aHalf >> 8) & 0xFF]) + FSBox4[aHalf & 0xFF];
 }
 
 void TBlowfishCipher::Encipher(uint32_t& aLeft, uint32_t& aRight) const

@@ -222,10 +222,8 @@ int ShellExec(const QString& aFile, const QString& aVerb, const QString& aParame
 // --- Text and numbers.
 // Field aIndex (from 1) of the text split at aSeparator; with aToEnd, everything from that field on.
 QString GetToken(const QString& aText, int aIndex, QChar aSeparator, bool aToEnd = false);
-QString FormatZeroPadded(double aValue, int aWidth, int aDecimals, const QString& aDecimalSeparator,
-                         bool aWithSign);
-QString FormatZeroPadded(Currency aValue, int aWidth, int aDecimals, const QString& aDecimalSeparator,
-                         bool aWithSign);
+QString FormatZeroPadded(double aValue, int aWidth, int aDecimals, const QString& aDecimalSeparator, bool aWithSign);
+QString FormatZeroPadded(Currency aValue, int aWidth, int aDecimals, const QString& aDecimalSeparator, bool aWithSign);
 bool IsNumeric(const QString& aText);
 // The default when the value is a typed null; an empty (never assigned) value is returned unchanged.
 QVariant VarNvl(const QVariant& aValue, const QVariant& aDefault);

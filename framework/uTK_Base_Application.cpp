@@ -18,7 +18,8 @@ tTK_Application* gApplication = nullptr;
 // Ends the main loop: at once when it runs, or as soon as it starts.
 void RequestQuit(int aExitCode)
 {
-    QMetaObject::invokeMethod(qApp, [aExitCode] { QCoreApplication::exit(aExitCode); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [aExitCode] { QCoreApplication::exit(aExitCode); }, Qt::QueuedConnection);
 }
 
 bool HasSwitch(const char* aSwitch)
@@ -36,8 +37,8 @@ tTK_Application::tTK_Application()
 {
     fWait = std::make_unique<tTK_Wait>();
     fSetup = std::make_unique<tTK_Setup>();
-    fLogger = std::make_unique<tTK_LogWriter>(GetExeBaseName(), JoinPath(GetExeDir(), QStringLiteral("LogFiles")),
-                                              0, false);
+    fLogger =
+        std::make_unique<tTK_LogWriter>(GetExeBaseName(), JoinPath(GetExeDir(), QStringLiteral("LogFiles")), 0, false);
     fIsBatch = HasSwitch("/BATCH");
     fIsDebug = HasSwitch("/DEBUG");
     fIsTest = HasSwitch("/TEST");

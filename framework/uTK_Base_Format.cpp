@@ -10,11 +10,15 @@ namespace {
 bool IsInteger(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return true;
+    default: return false;
     }
 }
 
@@ -72,7 +76,8 @@ private:
         if (i < fFormat.size() && fFormat[i] == u'*') {
             ++i;
             const QVariant& v = Next();
-            if (!IsInteger(v)) Invalid();
+            if (!IsInteger(v))
+                Invalid();
             return v.toInt();
         }
         int n = -1;
@@ -86,7 +91,8 @@ private:
         int first = Number(i);
         if (i < fFormat.size() && fFormat[i] == u':') {
             ++i;
-            if (first < 0) first = 0;
+            if (first < 0)
+                first = 0;
             fNext = first;
             first = -1;
         }
@@ -100,56 +106,70 @@ private:
         if (i < fFormat.size() && fFormat[i] == u'.') {
             ++i;
             precision = Number(i);
-            if (precision < 0) precision = 0;
+            if (precision < 0)
+                precision = 0;
         }
-        if (i >= fFormat.size()) Invalid();
+        if (i >= fFormat.size())
+            Invalid();
         const QChar type = fFormat[i++].toLower();
         const QVariant& v = Next();
         QString text;
         switch (type.unicode()) {
         case u'd': {
-            if (!IsInteger(v)) Invalid();
+            if (!IsInteger(v))
+                Invalid();
             qlonglong n = v.toLongLong();
             QString digits = QString::number(n < 0 ? -n : n);
-            if (precision > digits.size()) digits = digits.rightJustified(precision, u'0');
+            if (precision > digits.size())
+                digits = digits.rightJustified(precision, u'0');
             text = n < 0 ? u'-' + digits : digits;
             break;
         }
         case u'u':
-            if (!IsInteger(v)) Invalid();
+            if (!IsInteger(v))
+                Invalid();
             text = QString::number(v.toULongLong());
             break;
         case u'x':
-            if (!IsInteger(v)) Invalid();
+            if (!IsInteger(v))
+                Invalid();
             text = QString::number(v.toULongLong(), 16).toUpper();
-            if (precision > text.size()) text = text.rightJustified(precision, u'0');
+            if (precision > text.size())
+                text = text.rightJustified(precision, u'0');
             break;
         case u's':
-            if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QChar) Invalid();
+            if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QChar)
+                Invalid();
             text = v.toString();
-            if (precision >= 0) text = text.left(precision);
+            if (precision >= 0)
+                text = text.left(precision);
             break;
         case u'f':
-            if (!IsFloat(v)) Invalid();
+            if (!IsFloat(v))
+                Invalid();
             text = QString::number(FloatOf(v), 'f', precision < 0 ? 2 : precision);
             break;
         case u'e':
-            if (!IsFloat(v)) Invalid();
+            if (!IsFloat(v))
+                Invalid();
             text = QString::number(FloatOf(v), 'E', precision < 0 ? 14 : std::max(0, precision - 1));
             break;
         case u'g':
-            if (!IsFloat(v)) Invalid();
+            if (!IsFloat(v))
+                Invalid();
             text = QString::number(FloatOf(v), 'g', precision < 0 ? 15 : precision);
             break;
-        case u'n': case u'm': {
-            if (!IsFloat(v)) Invalid();
+        case u'n':
+        case u'm': {
+            if (!IsFloat(v))
+                Invalid();
             QLocale locale;
             text = locale.toString(FloatOf(v), 'f', precision < 0 ? 2 : precision);
-            if (type == u'm') text = locale.toCurrencyString(FloatOf(v), {}, precision < 0 ? 2 : precision);
+            if (type == u'm')
+                text = locale.toCurrencyString(FloatOf(v), {}, precision < 0 ? 2 : precision);
             break;
         }
-        default:
-            Invalid();
+        default: Invalid();
         }
         if (width > text.size())
             text = left ? text.leftJustified(width, u' ') : text.rightJustified(width, u' ');

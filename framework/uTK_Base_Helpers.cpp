@@ -7,12 +7,30 @@
 
 #include <QLocale>
 
-QString GetWindowsDir() { return Environment::WindowsDir(); }
-QString GetExeDir() { return Environment::ExeDir(); }
-QString GetExeBaseName() { return Environment::ExeBaseName(); }
-QString GetComputerNameEnv() { return Environment::ComputerName(); }
-QString GetUserNameEnv() { return Environment::UserName(); }
-QString GetLocalIP() { return Environment::LocalIP(); }
+QString GetWindowsDir()
+{
+    return Environment::WindowsDir();
+}
+QString GetExeDir()
+{
+    return Environment::ExeDir();
+}
+QString GetExeBaseName()
+{
+    return Environment::ExeBaseName();
+}
+QString GetComputerNameEnv()
+{
+    return Environment::ComputerName();
+}
+QString GetUserNameEnv()
+{
+    return Environment::UserName();
+}
+QString GetLocalIP()
+{
+    return Environment::LocalIP();
+}
 
 QString GetIniFileName(bool aPlain)
 {
@@ -29,8 +47,7 @@ QString FindSwitch(const QString& aSwitch, bool aWholeParameter)
     for (const QString& p : parameters) {
         const QString lower = p.toLower();
         bool match = lower == sw
-                     || (lower.startsWith(sw)
-                         && (lower.mid(sw.size(), 1) == u":" || lower.mid(sw.size(), 1) == u"="));
+                     || (lower.startsWith(sw) && (lower.mid(sw.size(), 1) == u":" || lower.mid(sw.size(), 1) == u"="));
         if (match)
             return aWholeParameter ? p : p.mid(aSwitch.size() + 1);
     }
@@ -82,8 +99,7 @@ QString GetToken(const QString& aText, int aIndex, QChar aSeparator, bool aToEnd
 
 namespace {
 // Steps 2 to 4 of the zero-padded format, from the fixed-point text of step 1.
-QString PadFixedText(QString aFixed, bool aNegative, int aWidth, const QString& aDecimalSeparator,
-                     bool aWithSign)
+QString PadFixedText(QString aFixed, bool aNegative, int aWidth, const QString& aDecimalSeparator, bool aWithSign)
 {
     aFixed = aFixed.rightJustified(aWidth + 1, u' ');
     aFixed.replace(u'.', aDecimalSeparator);
@@ -95,15 +111,12 @@ QString PadFixedText(QString aFixed, bool aNegative, int aWidth, const QString& 
 }
 }
 
-QString FormatZeroPadded(double aValue, int aWidth, int aDecimals, const QString& aDecimalSeparator,
-                         bool aWithSign)
+QString FormatZeroPadded(double aValue, int aWidth, int aDecimals, const QString& aDecimalSeparator, bool aWithSign)
 {
-    return PadFixedText(QString::number(aValue, 'f', aDecimals), aValue < 0, aWidth, aDecimalSeparator,
-                        aWithSign);
+    return PadFixedText(QString::number(aValue, 'f', aDecimals), aValue < 0, aWidth, aDecimalSeparator, aWithSign);
 }
 
-QString FormatZeroPadded(Currency aValue, int aWidth, int aDecimals, const QString& aDecimalSeparator,
-                         bool aWithSign)
+QString FormatZeroPadded(Currency aValue, int aWidth, int aDecimals, const QString& aDecimalSeparator, bool aWithSign)
 {
     QString fixed = aValue.ToFixed(std::min(aDecimals, 4));
     if (aDecimals > 4)
@@ -131,8 +144,8 @@ QVariant VarNvl(const QVariant& aValue, const QVariant& aDefault)
 QString GTINCheckDigit(const QString& aDigits)
 {
     if (!IsNumeric(aDigits))
-        throw Exception(QStringLiteral("To calculate a GTIN Check Digit input string must be numeric [%1]")
-                            .arg(aDigits));
+        throw Exception(
+            QStringLiteral("To calculate a GTIN Check Digit input string must be numeric [%1]").arg(aDigits));
     static const QString kWeights = QStringLiteral("13131313131313");
     bool digitsOnly = aDigits.size() <= kWeights.size();
     for (QChar c : aDigits)
@@ -182,8 +195,14 @@ QString SqlDateTime(TDateTime aValue)
     return u'\'' + aValue.Format(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")) + u'\'';
 }
 
-QString SqlCurr(Currency aValue) { return aValue.ToString(); }
-QString SqlInt(qint64 aValue) { return QString::number(aValue); }
+QString SqlCurr(Currency aValue)
+{
+    return aValue.ToString();
+}
+QString SqlInt(qint64 aValue)
+{
+    return QString::number(aValue);
+}
 
 QString XmlDateTime(bool aWithMilliseconds, TDateTime aValue)
 {
@@ -199,8 +218,14 @@ QString ShortDateText(TDateTime aDate)
     return locale.toString(aDate.Date(), QLocale::ShortFormat);
 }
 
-QString XmlCurr(Currency aValue) { return aValue.ToString(); }
-QString XmlBool(bool aValue) { return aValue ? QStringLiteral("True") : QStringLiteral("False"); }
+QString XmlCurr(Currency aValue)
+{
+    return aValue.ToString();
+}
+QString XmlBool(bool aValue)
+{
+    return aValue ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 TDateTime XmlToDateTime(const QString& aText)
 {

@@ -60,8 +60,8 @@ void ShowVersionInformation(QWidget* aOwner)
     icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
     icon->setFixedSize(32, 32);
     auto* title = new QLabel(QStringLiteral("%1 - %2\nCurrent Version: %3 - %4")
-                                 .arg(QFileInfo(Environment::ExePath()).fileName(), info.Description(),
-                                      info.Version(), ShortDateText(info.ReleaseDate())),
+                                 .arg(QFileInfo(Environment::ExePath()).fileName(), info.Description(), info.Version(),
+                                      ShortDateText(info.ReleaseDate())),
                              top);
     QFont bold = title->font();
     bold.setBold(true);

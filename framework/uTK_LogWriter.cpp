@@ -36,7 +36,9 @@ QString JoinPath(const QString& aDirectory, const QString& aName)
 
 // --- tTK_LogThread
 
-tTK_LogThread::tTK_LogThread(tTK_LogWriter* aWriter) : fWriter(aWriter), fThread([this] { Execute(); }) {}
+tTK_LogThread::tTK_LogThread(tTK_LogWriter* aWriter) : fWriter(aWriter), fThread([this] { Execute(); })
+{
+}
 
 tTK_LogThread::~tTK_LogThread()
 {
@@ -85,8 +87,7 @@ void tTK_LogThread::Execute()
 
 // --- tTK_LogWriter
 
-tTK_LogWriter::tTK_LogWriter(const QString& aFileName, const QString& aDirectory, int aMaxMessageLength,
-                             bool aDaily)
+tTK_LogWriter::tTK_LogWriter(const QString& aFileName, const QString& aDirectory, int aMaxMessageLength, bool aDaily)
     : fMaxMessageLength(aMaxMessageLength), fDaily(aDaily)
 {
     fFileName = aDaily ? aFileName + u'_' + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".log"
@@ -136,8 +137,7 @@ void tTK_LogWriter::Write(tTK_MessageType aEntryType, const QString& aMessage)
         throw Exception(QStringLiteral("Log filename is empty "));
     QString message = fMaxMessageLength > 0 ? aMessage.left(fMaxMessageLength) : aMessage;
     QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"))
-                   + (aEntryType == let_error ? QStringLiteral(" - ERROR - ") : QStringLiteral(" - "))
-                   + message;
+                   + (aEntryType == let_error ? QStringLiteral(" - ERROR - ") : QStringLiteral(" - ")) + message;
     fThread->Enqueue(std::move(line));
 }
 
@@ -153,10 +153,10 @@ void tTK_LogWriter::RotateIfDue()
         return;
     QString current = FileName();
     QFileInfo info(current);
-    QString rotated = JoinPath(info.path(), info.completeBaseName() + u'_'
-                                                + QDateTime::currentDateTime().toString(
-                                                    QStringLiteral("yyyyMMddhhmmsszzz"))
-                                                + QStringLiteral(".log"));
+    QString rotated =
+        JoinPath(info.path(), info.completeBaseName() + u'_'
+                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"))
+                                  + QStringLiteral(".log"));
     QFile::rename(current, rotated);   // a failed move leaves the file where it is: writing goes on
 }
 
@@ -166,8 +166,7 @@ void tTK_LogWriter::WriteLine(const QString& aLine)
     const QByteArray bytes = aLine.toUtf8() + "\r\n";
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         QFile file(FileName());
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size()
-            && file.flush()) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush()) {
             break;
         }
         std::this_thread::sleep_for(kRetryPause);

@@ -50,7 +50,7 @@ public:
     QString Directory() const;
     void SetDirectory(const QString& aValue);   // creates the directory
     QString FileName() const;
-    void SetFileName(const QString& aValue);    // only the name part counts
+    void SetFileName(const QString& aValue);   // only the name part counts
     int MaxMessageLength() const { return fMaxMessageLength; }
     bool Daily() const { return fDaily; }
     int MaxLogFileSize() const { return fMaxLogfileSize; }

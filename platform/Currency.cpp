@@ -8,7 +8,10 @@ namespace {
 // The rounded quotient in full width, so that callers can range-check it before narrowing.
 __int128 RoundHalfEvenWide(__int128 n, __int128 d)
 {
-    if (d < 0) { n = -n; d = -d; }
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
     __int128 q = n / d;
     __int128 r = n % d;
     if (r != 0) {
@@ -49,7 +52,8 @@ std::optional<Currency> Currency::TryParse(QStringView aText)
             anyDigit = true;
             if (digits < (__int128(1) << 100)) {
                 digits = digits * 10 + (c.unicode() - u'0');
-                if (point) ++decimals;
+                if (point)
+                    ++decimals;
             } else if (!point) {
                 return std::nullopt;   // far beyond the range of money
             }
@@ -73,10 +77,13 @@ std::optional<Currency> Currency::TryParse(QStringView aText)
         for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
             expDigit = true;
             exponent = exponent * 10 + (t[i].unicode() - u'0');
-            if (exponent > 60) return std::nullopt;
+            if (exponent > 60)
+                return std::nullopt;
         }
-        if (!expDigit) return std::nullopt;
-        if (expNegative) exponent = -exponent;
+        if (!expDigit)
+            return std::nullopt;
+        if (expNegative)
+            exponent = -exponent;
     }
     if (i != t.size())
         return std::nullopt;
@@ -84,19 +91,24 @@ std::optional<Currency> Currency::TryParse(QStringView aText)
     int shift = 4 - decimals + exponent;   // power of ten that turns digits into ten-thousandths
     __int128 raw;
     if (shift >= 0) {
-        if (shift > 30) return digits == 0 ? std::optional<Currency>(Currency()) : std::nullopt;
+        if (shift > 30)
+            return digits == 0 ? std::optional<Currency>(Currency()) : std::nullopt;
         raw = digits;
         for (int k = 0; k < shift; ++k) {
             raw *= 10;
-            if (raw > __int128(INT64_MAX)) return std::nullopt;
+            if (raw > __int128(INT64_MAX))
+                return std::nullopt;
         }
     } else {
-        if (-shift > 36) return Currency();
+        if (-shift > 36)
+            return Currency();
         __int128 div = 1;
-        for (int k = 0; k < -shift; ++k) div *= 10;
+        for (int k = 0; k < -shift; ++k)
+            div *= 10;
         raw = RoundHalfEvenWide(digits, div);
     }
-    if (raw > __int128(INT64_MAX)) return std::nullopt;
+    if (raw > __int128(INT64_MAX))
+        return std::nullopt;
     return FromRaw(negative ? -int64_t(raw) : int64_t(raw));
 }
 
@@ -114,7 +126,8 @@ QString Currency::ToString() const
     uint64_t frac = a % Scale;
     if (frac != 0) {
         QString f = QString::number(frac).rightJustified(4, u'0');
-        while (f.endsWith(u'0')) f.chop(1);
+        while (f.endsWith(u'0'))
+            f.chop(1);
         s += u'.' + f;
     }
     return fRaw < 0 ? u'-' + s : s;
@@ -125,10 +138,12 @@ QString Currency::ToFixed(int aDecimals) const
     int drop = 4 - aDecimals;
     uint64_t a = fRaw < 0 ? uint64_t(0) - uint64_t(fRaw) : uint64_t(fRaw);
     uint64_t div = 1;
-    for (int k = 0; k < drop; ++k) div *= 10;
+    for (int k = 0; k < drop; ++k)
+        div *= 10;
     uint64_t scaled = (a + div / 2) / div;   // halves away from zero
     uint64_t unitDiv = 1;
-    for (int k = 0; k < aDecimals; ++k) unitDiv *= 10;
+    for (int k = 0; k < aDecimals; ++k)
+        unitDiv *= 10;
     QString s = QString::number(scaled / unitDiv);
     if (aDecimals > 0)
         s += u'.' + QString::number(scaled % unitDiv).rightJustified(aDecimals, u'0');

@@ -18,7 +18,12 @@ public:
     constexpr Currency() = default;
     constexpr Currency(int aUnits) : fRaw(int64_t(aUnits) * Scale) {}
 
-    static constexpr Currency FromRaw(int64_t aRaw) { Currency c; c.fRaw = aRaw; return c; }
+    static constexpr Currency FromRaw(int64_t aRaw)
+    {
+        Currency c;
+        c.fRaw = aRaw;
+        return c;
+    }
     static constexpr Currency FromInt(int64_t aUnits) { return FromRaw(aUnits * Scale); }
     // Nearest value, halves to even (the rounding of a double stored into money).
     static Currency FromDouble(double aValue);
@@ -42,8 +47,16 @@ public:
     constexpr Currency operator-() const { return FromRaw(-fRaw); }
     constexpr Currency operator+(Currency b) const { return FromRaw(fRaw + b.fRaw); }
     constexpr Currency operator-(Currency b) const { return FromRaw(fRaw - b.fRaw); }
-    Currency& operator+=(Currency b) { fRaw += b.fRaw; return *this; }
-    Currency& operator-=(Currency b) { fRaw -= b.fRaw; return *this; }
+    Currency& operator+=(Currency b)
+    {
+        fRaw += b.fRaw;
+        return *this;
+    }
+    Currency& operator-=(Currency b)
+    {
+        fRaw -= b.fRaw;
+        return *this;
+    }
 
     Currency operator*(Currency b) const;
     Currency operator/(Currency b) const;   // raises "Division by zero" for b == 0

@@ -3,7 +3,9 @@
 #include "DbValues.h"
 #include "Exception.h"
 
-TDataset::TDataset(TDbConnection& aConnection) : TDbClient(aConnection) {}
+TDataset::TDataset(TDbConnection& aConnection) : TDbClient(aConnection)
+{
+}
 
 TDataset::~TDataset() = default;
 
@@ -121,13 +123,43 @@ QVariant TDataset::CurrentValue(int aIndex) const
     return fCursor->Value(aIndex);
 }
 
-const QString& TField::FieldName() const { return fDataset->FieldNames()[fIndex]; }
-QVariant TField::Value() const { return fDataset->CurrentValue(fIndex); }
-bool TField::IsNull() const { return DbValues::IsNull(Value()); }
-QString TField::AsString() const { return DbValues::ToString(Value()); }
-int TField::AsInteger() const { return int(DbValues::ToLargeInt(Value())); }
-qint64 TField::AsLargeInt() const { return DbValues::ToLargeInt(Value()); }
-Currency TField::AsCurrency() const { return DbValues::ToCurrency(Value()); }
-double TField::AsFloat() const { return DbValues::ToFloat(Value()); }
-TDateTime TField::AsDateTime() const { return DbValues::ToDateTime(Value()); }
-bool TField::AsBoolean() const { return DbValues::ToBoolean(Value()); }
+const QString& TField::FieldName() const
+{
+    return fDataset->FieldNames()[fIndex];
+}
+QVariant TField::Value() const
+{
+    return fDataset->CurrentValue(fIndex);
+}
+bool TField::IsNull() const
+{
+    return DbValues::IsNull(Value());
+}
+QString TField::AsString() const
+{
+    return DbValues::ToString(Value());
+}
+int TField::AsInteger() const
+{
+    return int(DbValues::ToLargeInt(Value()));
+}
+qint64 TField::AsLargeInt() const
+{
+    return DbValues::ToLargeInt(Value());
+}
+Currency TField::AsCurrency() const
+{
+    return DbValues::ToCurrency(Value());
+}
+double TField::AsFloat() const
+{
+    return DbValues::ToFloat(Value());
+}
+TDateTime TField::AsDateTime() const
+{
+    return DbValues::ToDateTime(Value());
+}
+bool TField::AsBoolean() const
+{
+    return DbValues::ToBoolean(Value());
+}

@@ -1,7 +1,6 @@
 #include "DbCommand.h"
 
-TDbCommand::TDbCommand(TDbConnection& aConnection, const QString& aSql)
-    : TDbClient(aConnection), fText(aSql)
+TDbCommand::TDbCommand(TDbConnection& aConnection, const QString& aSql) : TDbClient(aConnection), fText(aSql)
 {
 }
 

@@ -84,8 +84,8 @@ TDbConnectionSettings TDbConnectionSettings::Parse(const QString& aConnectionStr
 
 QString TDbConnectionSettings::QuoteValue(const QString& aValue)
 {
-    const bool plain = !aValue.contains(u';') && !aValue.startsWith(u'"') && !aValue.startsWith(u'\'')
-                       && aValue.trimmed() == aValue;
+    const bool plain =
+        !aValue.contains(u';') && !aValue.startsWith(u'"') && !aValue.startsWith(u'\'') && aValue.trimmed() == aValue;
     if (plain)
         return aValue;
     QString quoted = aValue;

@@ -1,8 +1,7 @@
 #include "DbEngine.h"
 
 TDbMemoryCursor::TDbMemoryCursor(QStringList aFieldNames, std::vector<QVariant> aCells)
-    : fFieldNames(std::move(aFieldNames)),
-      fCells(std::move(aCells)),
+    : fFieldNames(std::move(aFieldNames)), fCells(std::move(aCells)),
       fRowCount(fFieldNames.isEmpty() ? 0 : int(fCells.size() / fFieldNames.size()))
 {
 }

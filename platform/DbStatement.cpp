@@ -4,8 +4,14 @@
 #include "Exception.h"
 
 namespace {
-bool IsNameStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool IsNamePart(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool IsNameStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+bool IsNamePart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
 }
 
 TDbSqlText::TDbSqlText(QString aSql) : fSql(std::move(aSql))
@@ -66,9 +72,8 @@ std::vector<TDbParam> TDbStatement::Bind(const TDbSqlText& aText, const TDbParam
     std::vector<TDbParam> bindings;
     bindings.reserve(aText.ParamNames().size());
     for (const QString& name : aText.ParamNames()) {
-        auto it = std::find_if(aParams.begin(), aParams.end(), [&](const TDbParam& p) {
-            return p.name.compare(name, Qt::CaseInsensitive) == 0;
-        });
+        auto it = std::find_if(aParams.begin(), aParams.end(),
+                               [&](const TDbParam& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
         if (it == aParams.end())
             throw Exception(QStringLiteral("No value given for parameter '%1'").arg(name));
         TDbParam binding = *it;

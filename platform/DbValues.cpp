@@ -10,10 +10,16 @@
 
 namespace {
 
-bool IsType(const QVariant& aValue, QMetaType aType) { return aValue.metaType() == aType; }
+bool IsType(const QVariant& aValue, QMetaType aType)
+{
+    return aValue.metaType() == aType;
+}
 
 template <typename T>
-bool Holds(const QVariant& aValue) { return IsType(aValue, QMetaType::fromType<T>()); }
+bool Holds(const QVariant& aValue)
+{
+    return IsType(aValue, QMetaType::fromType<T>());
+}
 
 bool IsIntegral(const QVariant& aValue)
 {
@@ -29,10 +35,8 @@ bool IsIntegral(const QVariant& aValue)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
+    case QMetaType::ULongLong: return true;
+    default: return false;
     }
 }
 
@@ -71,26 +75,20 @@ QVariant TypedNull(TFieldType aType)
     switch (aType) {
     case ftSmallint:
     case ftWord:
-    case ftInteger:
-        return QVariant(QMetaType::fromType<int>());
-    case ftLargeint:
-        return QVariant(QMetaType::fromType<qlonglong>());
-    case ftBoolean:
-        return QVariant(QMetaType::fromType<bool>());
+    case ftInteger: return QVariant(QMetaType::fromType<int>());
+    case ftLargeint: return QVariant(QMetaType::fromType<qlonglong>());
+    case ftBoolean: return QVariant(QMetaType::fromType<bool>());
     case ftFloat:
     case ftCurrency:
-    case ftBCD:
-        return QVariant(QMetaType::fromType<double>());
+    case ftBCD: return QVariant(QMetaType::fromType<double>());
     case ftDate:
     case ftTime:
-    case ftDateTime:
-        return QVariant(QMetaType::fromType<QDateTime>());
+    case ftDateTime: return QVariant(QMetaType::fromType<QDateTime>());
     case ftUnknown:
     case ftString:
     case ftWideString:
     case ftMemo:
-    case ftWideMemo:
-        break;
+    case ftWideMemo: break;
     }
     // A null of no declared type travels as null text, which every server converts to any type.
     return QVariant(QMetaType::fromType<QString>());
@@ -220,13 +218,13 @@ QString IsoDateTime(TDateTime aValue)
 std::optional<TDateTime> ParseIsoDateTime(QStringView aText)
 {
     int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, z = 0;
-    if (!Digits(aText, 0, 4, y) || aText.size() < 10 || aText[4] != u'-' || !Digits(aText, 5, 2, m)
-        || aText[7] != u'-' || !Digits(aText, 8, 2, d))
+    if (!Digits(aText, 0, 4, y) || aText.size() < 10 || aText[4] != u'-' || !Digits(aText, 5, 2, m) || aText[7] != u'-'
+        || !Digits(aText, 8, 2, d))
         return std::nullopt;
     qsizetype pos = 10;
     if (pos < aText.size()) {
-        if ((aText[pos] != u'T' && aText[pos] != u' ') || !Digits(aText, pos + 1, 2, h)
-            || pos + 3 >= aText.size() || aText[pos + 3] != u':' || !Digits(aText, pos + 4, 2, n))
+        if ((aText[pos] != u'T' && aText[pos] != u' ') || !Digits(aText, pos + 1, 2, h) || pos + 3 >= aText.size()
+            || aText[pos + 3] != u':' || !Digits(aText, pos + 4, 2, n))
             return std::nullopt;
         pos += 6;
         if (pos < aText.size()) {

@@ -99,9 +99,7 @@ QString LocalIP()
 
 QString NewGuidString(bool aWithBraces)
 {
-    return QUuid::createUuid()
-        .toString(aWithBraces ? QUuid::WithBraces : QUuid::WithoutBraces)
-        .toUpper();
+    return QUuid::createUuid().toString(aWithBraces ? QUuid::WithBraces : QUuid::WithoutBraces).toUpper();
 }
 
 QStringList SplitParameters(const QString& aParameters)
@@ -114,7 +112,8 @@ QStringList SplitParameters(const QString& aParameters)
             quoted = !quoted;
             any = true;
         } else if (c.isSpace() && !quoted) {
-            if (any) out << current;
+            if (any)
+                out << current;
             current.clear();
             any = false;
         } else {
@@ -122,7 +121,8 @@ QStringList SplitParameters(const QString& aParameters)
             any = true;
         }
     }
-    if (any) out << current;
+    if (any)
+        out << current;
     return out;
 }
 

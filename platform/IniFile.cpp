@@ -61,7 +61,10 @@ void TIniFile::Parse(const QString& aText)
         QString key = line.left(eq).trimmed();
         bool seen = false;
         for (const Entry& e : current->fEntries)
-            if (e.fKey.compare(key, Qt::CaseInsensitive) == 0) { seen = true; break; }
+            if (e.fKey.compare(key, Qt::CaseInsensitive) == 0) {
+                seen = true;
+                break;
+            }
         if (!seen)
             current->fEntries.push_back({key, line.mid(eq + 1).trimmed()});
     }

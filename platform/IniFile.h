@@ -25,8 +25,16 @@ private:
     TIniFile() = default;
     void Parse(const QString& aText);
 
-    struct Entry { QString fKey; QString fValue; };
-    struct Section { QString fName; std::vector<Entry> fEntries; };
+    struct Entry
+    {
+        QString fKey;
+        QString fValue;
+    };
+    struct Section
+    {
+        QString fName;
+        std::vector<Entry> fEntries;
+    };
     const Section* Find(const QString& aSection) const;
 
     std::vector<Section> fSections;

@@ -50,8 +50,7 @@ void SetConnectionTimeout(const QSqlDatabase& aDatabase, int aSeconds)
 void SetStatementTimeout(const QSqlQuery& aQuery, int aSeconds)
 {
     if (SQLHANDLE stmt = HandleOf(aQuery.result()->handle()))
-        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(aSeconds)),
-                       SQL_IS_UINTEGER);
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(aSeconds)), SQL_IS_UINTEGER);
 }
 
 // A statement without parameters goes to the server as it is, in the session's own scope, so that

@@ -51,14 +51,12 @@ std::optional<TDbStatement> Translate(const QString& aSql, const TSession& aSess
         Pattern(QStringLiteral(R"(select\s+login_time\s*,\s*spid\s+from\s+master\.\.sysprocesses\s+)"
                                R"(where\s+spid\s*=\s*@@spid)"));
     static const QRegularExpression kServerName = Pattern(QStringLiteral(R"(select\s+@@servername)"));
-    static const QRegularExpression kRowCount =
-        Pattern(QStringLiteral(R"(select\s+@@rowcount(?:\s+as\s+(\w+))?)"));
-    static const QRegularExpression kExists = Pattern(
-        QStringLiteral(R"(select\s+case\s+when\s+object_id\s*\(\s*)") + kQuotedContent
-        + QStringLiteral(R"(\s*\)\s+is\s+null\s+then\s+0\s+else\s+1\s+end\s+as\s+(\w+))"));
-    static const QRegularExpression kDrop =
-        Pattern(QStringLiteral(R"(if\s+not\s+object_id\s*\(\s*)") + kQuotedContent
-                + QStringLiteral(R"(\s*\)\s+is\s+null\s+drop\s+table\s+\S+)"));
+    static const QRegularExpression kRowCount = Pattern(QStringLiteral(R"(select\s+@@rowcount(?:\s+as\s+(\w+))?)"));
+    static const QRegularExpression kExists =
+        Pattern(QStringLiteral(R"(select\s+case\s+when\s+object_id\s*\(\s*)") + kQuotedContent
+                + QStringLiteral(R"(\s*\)\s+is\s+null\s+then\s+0\s+else\s+1\s+end\s+as\s+(\w+))"));
+    static const QRegularExpression kDrop = Pattern(QStringLiteral(R"(if\s+not\s+object_id\s*\(\s*)") + kQuotedContent
+                                                    + QStringLiteral(R"(\s*\)\s+is\s+null\s+drop\s+table\s+\S+)"));
     static const QRegularExpression kColumns =
         Pattern(QStringLiteral(R"(select\s+name\s+from\s+sys\.columns\s+where\s+object_id\s*=\s*)"
                                R"(object_id\s*\(\s*)")

@@ -132,8 +132,7 @@ private:
 class TSqliteEngine : public TQtSqlEngine
 {
 public:
-    explicit TSqliteEngine(QString aFileName)
-        : TQtSqlEngine(QStringLiteral("QSQLITE")), fFileName(std::move(aFileName))
+    explicit TSqliteEngine(QString aFileName) : TQtSqlEngine(QStringLiteral("QSQLITE")), fFileName(std::move(aFileName))
     {
     }
 

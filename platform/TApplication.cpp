@@ -2,7 +2,9 @@
 
 #include "Exception.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+}
 
 TApplication::ExceptionHandler& TApplication::Handler()
 {

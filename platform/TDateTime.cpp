@@ -26,8 +26,8 @@ TDateTime TDateTime::EncodeTime(int aHour, int aMinute, int aSecond, int aMSec)
     return TDateTime(double(ms) / MSecsPerDay);
 }
 
-bool TDateTime::TryEncodeDateTime(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond,
-                                  int aMSec, TDateTime& aResult)
+bool TDateTime::TryEncodeDateTime(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond, int aMSec,
+                                  TDateTime& aResult)
 {
     try {
         aResult = EncodeDateTime(aYear, aMonth, aDay, aHour, aMinute, aSecond, aMSec);
@@ -37,8 +37,7 @@ bool TDateTime::TryEncodeDateTime(int aYear, int aMonth, int aDay, int aHour, in
     }
 }
 
-TDateTime TDateTime::EncodeDateTime(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond,
-                                    int aMSec)
+TDateTime TDateTime::EncodeDateTime(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond, int aMSec)
 {
     double date = EncodeDate(aYear, aMonth, aDay).fValue;
     double time = EncodeTime(aHour, aMinute, aSecond, aMSec).fValue;

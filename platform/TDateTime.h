@@ -18,10 +18,9 @@ public:
     // Raise "Invalid argument to date encode" / "... time encode" for impossible parts.
     static TDateTime EncodeDate(int aYear, int aMonth, int aDay);
     static TDateTime EncodeTime(int aHour, int aMinute, int aSecond, int aMSec);
-    static TDateTime EncodeDateTime(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond,
-                                    int aMSec);
-    static bool TryEncodeDateTime(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond,
-                                  int aMSec, TDateTime& aResult);
+    static TDateTime EncodeDateTime(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond, int aMSec);
+    static bool TryEncodeDateTime(int aYear, int aMonth, int aDay, int aHour, int aMinute, int aSecond, int aMSec,
+                                  TDateTime& aResult);
     static TDateTime FromQDate(const QDate& aDate);
     static TDateTime FromQDateTime(const QDateTime& aDateTime);   // local wall-clock parts
     static TDateTime Now();

@@ -89,7 +89,13 @@ enum tkReceiptMessageLineEffect : uint8_t {
 enum tkReceiptMessageImageSource : uint8_t { is_Resource, is_FileSystem };
 enum tkReceiptLineAttribute : uint8_t { rla_Product, rla_Service };
 // Requests for reports of the fiscal device's electronic journal; only decoded here.
-enum tkEJReportType : uint8_t { ejrt_ZReport, ejrt_FiscalReceipt, ejrt_NonFiscalReceipt, ejrt_CreditNote, ejrt_Invoice };
+enum tkEJReportType : uint8_t {
+    ejrt_ZReport,
+    ejrt_FiscalReceipt,
+    ejrt_NonFiscalReceipt,
+    ejrt_CreditNote,
+    ejrt_Invoice
+};
 enum tkEJReportDestination : uint8_t { rd_Printer, rd_Memory };
 enum tkEJFilesRequestType : uint8_t { ej_xml };
 
@@ -197,9 +203,8 @@ public:
     static std::unique_ptr<kReceiptLineProductSale> Build(kReceipt* aReceipt, const QString& aCode,
                                                           const QString& aDescription, Currency aQuantity,
                                                           const QString& aUOM, const QString& aDepartment,
-                                                          const QString& aTaxCode, Currency aPrice,
-                                                          Currency aAmount, const QString& aAdditionalInfo,
-                                                          const QString& aVoucherCode);
+                                                          const QString& aTaxCode, Currency aPrice, Currency aAmount,
+                                                          const QString& aAdditionalInfo, const QString& aVoucherCode);
 
     const QString& Code() const { return fCode; }
     void SetCode(const QString& aValue) { fCode = aValue; }
@@ -338,22 +343,22 @@ public:
     explicit kReceiptLineGiftCardSale(kReceipt* aOwner) : kReceiptLineCard(aOwner, rlt_GiftCardSale) {}
     // A new gift card sale owned by aReceipt, not yet added to its lines.
     static std::unique_ptr<kReceiptLineGiftCardSale> Build(kReceipt* aReceipt, const QString& aCode,
-                                                           const QString& aDescription,
-                                                           const QString& aDepartment, const QString& aTaxCode,
-                                                           Currency aPrice, const QString& aAdditionalInfo);
+                                                           const QString& aDescription, const QString& aDepartment,
+                                                           const QString& aTaxCode, Currency aPrice,
+                                                           const QString& aAdditionalInfo);
 
     using kReceiptLineCard::SetCode;
+    using kReceiptLineCard::SetDepartment;
     using kReceiptLineCard::SetDescription;
     using kReceiptLineCard::SetPrice;
-    using kReceiptLineCard::SetDepartment;
     using kReceiptLineCard::SetTaxCode;
     const QString& TaxMode() const { return fTaxMode; }
     void SetTaxMode(const QString& aValue) { fTaxMode = aValue; }
 
 protected:
     using kReceiptLineCard::kReceiptLineCard;
-    void Assign(const QString& aCode, const QString& aDescription, const QString& aDepartment,
-                const QString& aTaxCode, Currency aPrice, const QString& aAdditionalInfo);
+    void Assign(const QString& aCode, const QString& aDescription, const QString& aDepartment, const QString& aTaxCode,
+                Currency aPrice, const QString& aAdditionalInfo);
 
 private:
     QString fTaxMode;
@@ -365,10 +370,9 @@ public:
     explicit kReceiptLineGiftCardRedeem(kReceipt* aOwner) : kReceiptLineGiftCardSale(aOwner, rlt_GiftCardRedeem) {}
     // A new gift card redemption owned by aReceipt, not yet added to its lines.
     static std::unique_ptr<kReceiptLineGiftCardRedeem> Build(kReceipt* aReceipt, const QString& aCode,
-                                                             const QString& aDescription,
-                                                             const QString& aDepartment, const QString& aTaxCode,
-                                                             Currency aPrice, const QString& aTaxMode,
-                                                             const QString& aAdditionalInfo);
+                                                             const QString& aDescription, const QString& aDepartment,
+                                                             const QString& aTaxCode, Currency aPrice,
+                                                             const QString& aTaxMode, const QString& aAdditionalInfo);
     Currency GetAmount() const override { return -kReceiptLineCard::GetAmount(); }
 };
 
@@ -448,9 +452,7 @@ protected:
 class kReceiptLineDiscountPercentage : public kReceiptLineDiscount
 {
 public:
-    explicit kReceiptLineDiscountPercentage(kReceipt* aOwner) : kReceiptLineDiscount(aOwner, rlt_DiscountPercentage)
-    {
-    }
+    explicit kReceiptLineDiscountPercentage(kReceipt* aOwner) : kReceiptLineDiscount(aOwner, rlt_DiscountPercentage) {}
     // A new line of class TLine (this class or one derived from it) owned by aReceipt, not yet added
     // to its lines.
     template <class TLine = kReceiptLineDiscountPercentage>
@@ -687,8 +689,7 @@ private:
 // --- The owning lists.
 
 class kReceiptLines : public kOwningList<kReceiptLine>
-{
-};
+{};
 
 class kReceiptTaxLines : public kOwningList<kReceiptTaxLine>
 {
@@ -708,8 +709,7 @@ public:
 };
 
 class kReceiptMessageLines : public kOwningList<kReceiptMessageLine>
-{
-};
+{};
 
 // --- The documents.
 
@@ -728,7 +728,7 @@ public:
     // created receipt. On failure the receipt holds what was read so far and is to be discarded.
     void Deserialize(const pugi::xml_document& aXmlDocument);
 
-    Currency GetCalculatedAmount() const;   // sum of the lines' amounts
+    Currency GetCalculatedAmount() const;                 // sum of the lines' amounts
     Currency GetTaxRate(const QString& aTaxCode) const;   // 0 when no tax line has the code
     // aAmount without the VAT of the tax code's VAT line; unchanged when there is none.
     Currency GetNetAmount(Currency aAmount, const QString& aTaxCode) const;

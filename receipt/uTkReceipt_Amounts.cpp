@@ -13,21 +13,22 @@ bool IsItemLine(const kReceiptLine& aLine)
 bool IsLineDiscount(const kReceiptLine& aLine)
 {
     switch (aLine.LineType()) {
-    case rlt_DiscountAmount: case rlt_DiscountPercentage: case rlt_MarkupAmount: case rlt_MarkupPercentage:
-        return true;
-    default:
-        return false;
+    case rlt_DiscountAmount:
+    case rlt_DiscountPercentage:
+    case rlt_MarkupAmount:
+    case rlt_MarkupPercentage: return true;
+    default: return false;
     }
 }
 
 bool IsSubtotalDiscount(const kReceiptLine& aLine)
 {
     switch (aLine.LineType()) {
-    case rlt_DiscountAmountOnSubtotal: case rlt_DiscountPercentageOnSubTotal: case rlt_MarkupAmountOnSubtotal:
-    case rlt_MarkupPercentageOnSubTotal:
-        return true;
-    default:
-        return false;
+    case rlt_DiscountAmountOnSubtotal:
+    case rlt_DiscountPercentageOnSubTotal:
+    case rlt_MarkupAmountOnSubtotal:
+    case rlt_MarkupPercentageOnSubTotal: return true;
+    default: return false;
     }
 }
 
@@ -123,7 +124,7 @@ void kReceipt::CalcLinesNetAmount()
         line->fTotalNoSubTotalDiscounts = Currency();
     }
 
-    Currency total;                 // running total of the lines before the current one
+    Currency total;   // running total of the lines before the current one
     kReceiptLine* lastItem = nullptr;
     for (auto x = fLines.begin(); x != fLines.end(); ++x) {
         kReceiptLine& line = **x;

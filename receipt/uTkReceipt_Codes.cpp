@@ -121,14 +121,8 @@ const Code<tkReceiptMessageLineAlignment> kAlignments[] = {
 };
 
 const Code<tkReceiptMessageBarcodeType> kBarcodeTypes[] = {
-    {bt_EAN13, u"ean13"},
-    {bt_EAN8, u"ean8"},
-    {bt_CODE39, u"code39"},
-    {bt_CODE128, u"code128"},
-    {bt_QRCODE, u"qrcode"},
-    {bt_UPCA, u"upca"},
-    {bt_UPCE, u"upce"},
-    {bt_Interleaved2Of5, u"interleaved2of5"},
+    {bt_EAN13, u"ean13"},   {bt_EAN8, u"ean8"}, {bt_CODE39, u"code39"}, {bt_CODE128, u"code128"},
+    {bt_QRCODE, u"qrcode"}, {bt_UPCA, u"upca"}, {bt_UPCE, u"upce"},     {bt_Interleaved2Of5, u"interleaved2of5"},
 };
 
 const Code<tkReceiptMessageLineEffect> kEffects[] = {
@@ -148,11 +142,8 @@ const Code<tkReceiptMessageImageSource> kImageSources[] = {
 };
 
 const Code<tkEJReportType> kEJReportTypes[] = {
-    {ejrt_ZReport, u"zreport"},
-    {ejrt_FiscalReceipt, u"fiscalreceipt"},
-    {ejrt_NonFiscalReceipt, u"nonfiscalreceipt"},
-    {ejrt_Invoice, u"invoice"},
-    {ejrt_CreditNote, u"creditnote"},
+    {ejrt_ZReport, u"zreport"}, {ejrt_FiscalReceipt, u"fiscalreceipt"}, {ejrt_NonFiscalReceipt, u"nonfiscalreceipt"},
+    {ejrt_Invoice, u"invoice"}, {ejrt_CreditNote, u"creditnote"},
 };
 
 const Code<tkEJReportDestination> kEJReportDestinations[] = {

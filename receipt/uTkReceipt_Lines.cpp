@@ -59,8 +59,8 @@ std::unique_ptr<kReceiptLineGiftCardRedeem> kReceiptLineGiftCardRedeem::Build(
 
 std::unique_ptr<kReceiptTaxLine> kReceiptTaxLine::Build(kReceipt* aReceipt, tkReceiptTaxType aTaxType,
                                                         const QString& aTaxCode, const QString& aTaxDescription,
-                                                        Currency aTaxRate, Currency aTaxableAmount,
-                                                        Currency aTaxAmount, Currency aTotalAmount)
+                                                        Currency aTaxRate, Currency aTaxableAmount, Currency aTaxAmount,
+                                                        Currency aTotalAmount)
 {
     auto tax = std::make_unique<kReceiptTaxLine>(aReceipt);
     tax->fTaxType = aTaxType;

@@ -88,12 +88,9 @@ QString kReceiptXml::NodeValue(pugi::xml_node aNode)
 QString kReceiptXml::NodeName(pugi::xml_node aNode)
 {
     switch (aNode.type()) {
-    case pugi::node_pcdata:
-        return QStringLiteral("#text");
-    case pugi::node_cdata:
-        return QStringLiteral("#cdata-section");
-    default:
-        return QString::fromUtf8(aNode.name());
+    case pugi::node_pcdata: return QStringLiteral("#text");
+    case pugi::node_cdata: return QStringLiteral("#cdata-section");
+    default: return QString::fromUtf8(aNode.name());
     }
 }
 
@@ -109,9 +106,8 @@ bool krptUtil::GetNodeValueAsBoolean(pugi::xml_node aParentNode, const char* aNo
 
 Currency krptUtil::GetNodeValueAsCurrency(pugi::xml_node aParentNode, const char* aNodeName)
 {
-    return ReadChild(aParentNode, aNodeName, "currency", Currency(), [](const QString& aText) {
-        return aText.isEmpty() ? Currency() : Currency::Parse(aText);
-    });
+    return ReadChild(aParentNode, aNodeName, "currency", Currency(),
+                     [](const QString& aText) { return aText.isEmpty() ? Currency() : Currency::Parse(aText); });
 }
 
 TDateTime krptUtil::GetNodeValueAsDateTime(pugi::xml_node aParentNode, const char* aNodeName)
@@ -130,9 +126,8 @@ TDateTime krptUtil::TryGetNodeValueAsDateTime(pugi::xml_node aParentNode, const 
 
 int32_t krptUtil::GetNodeValueAsInteger(pugi::xml_node aParentNode, const char* aNodeName)
 {
-    return ReadChild(aParentNode, aNodeName, "integer", int32_t(0), [](const QString& aText) {
-        return aText.isEmpty() ? 0 : ToInteger(aText);
-    });
+    return ReadChild(aParentNode, aNodeName, "integer", int32_t(0),
+                     [](const QString& aText) { return aText.isEmpty() ? 0 : ToInteger(aText); });
 }
 
 QString krptUtil::GetAttributeValueAsString(pugi::xml_node aNode, const char* aAttrName)
@@ -160,10 +155,13 @@ QString krptUtil::NormalizeText(const QString& aText)
         switch (c.unicode()) {
         case 0x00C0: c = u'A'; break;   // À
         case 0x00D9: c = u'U'; break;   // Ù
-        case 0x00C8: case 0x00C9: c = u'E'; break;   // È É
-        case 0x00D2: case 0x00D6: c = u'O'; break;   // Ò Ö
+        case 0x00C8:
+        case 0x00C9: c = u'E'; break;   // È É
+        case 0x00D2:
+        case 0x00D6: c = u'O'; break;   // Ò Ö
         case 0x00C7: c = u'C'; break;   // Ç
-        case 0x00CC: case 0x00CF: c = u'I'; break;   // Ì Ï
+        case 0x00CC:
+        case 0x00CF: c = u'I'; break;   // Ì Ï
         case 0x20AC: c = u'E'; break;   // euro sign
         default: break;
         }

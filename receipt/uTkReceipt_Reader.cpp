@@ -173,14 +173,10 @@ std::unique_ptr<kReceiptLine> kReceiptXml::ReadLine(kReceipt& aReceipt, pugi::xm
         p->fAttribute = U::DecodeLineAttribute(U::GetNodeValueAsString(n, "Attribute"));
         return p;
     }
-    case rlt_VoucherSale:
-        return readCard(std::make_unique<kReceiptLineVoucherSale>(owner), true);
-    case rlt_VoucherRedeem:
-        return readCard(std::make_unique<kReceiptLineVoucherRedeem>(owner), false);
-    case rlt_GiftCardSale:
-        return readCard(std::make_unique<kReceiptLineGiftCardSale>(owner), true);
-    case rlt_GiftCardRedeem:
-        return readCard(std::make_unique<kReceiptLineGiftCardRedeem>(owner), false);
+    case rlt_VoucherSale: return readCard(std::make_unique<kReceiptLineVoucherSale>(owner), true);
+    case rlt_VoucherRedeem: return readCard(std::make_unique<kReceiptLineVoucherRedeem>(owner), false);
+    case rlt_GiftCardSale: return readCard(std::make_unique<kReceiptLineGiftCardSale>(owner), true);
+    case rlt_GiftCardRedeem: return readCard(std::make_unique<kReceiptLineGiftCardRedeem>(owner), false);
     case rlt_SubTotal: {
         auto subtotal = std::make_unique<kReceiptLineSubtotal>(owner);
         subtotal->SetAmount(U::GetNodeValueAsCurrency(n, "Amount"));
@@ -191,20 +187,14 @@ std::unique_ptr<kReceiptLine> kReceiptXml::ReadLine(kReceipt& aReceipt, pugi::xm
         text->fDescription = U::GetNodeValueAsString(n, "Description");
         return text;
     }
-    case rlt_DiscountAmount:
-        return readAmount(std::make_unique<kReceiptLineDiscountAmount>(owner));
-    case rlt_DiscountAmountOnSubtotal:
-        return readAmount(std::make_unique<kReceiptLineDiscountAmountOnSubTotal>(owner));
-    case rlt_MarkupAmount:
-        return readAmount(std::make_unique<kReceiptLineMarkupAmount>(owner));
-    case rlt_MarkupAmountOnSubtotal:
-        return readAmount(std::make_unique<kReceiptLineMarkupAmountOnSubTotal>(owner));
-    case rlt_DiscountPercentage:
-        return readPercentage(std::make_unique<kReceiptLineDiscountPercentage>(owner));
+    case rlt_DiscountAmount: return readAmount(std::make_unique<kReceiptLineDiscountAmount>(owner));
+    case rlt_DiscountAmountOnSubtotal: return readAmount(std::make_unique<kReceiptLineDiscountAmountOnSubTotal>(owner));
+    case rlt_MarkupAmount: return readAmount(std::make_unique<kReceiptLineMarkupAmount>(owner));
+    case rlt_MarkupAmountOnSubtotal: return readAmount(std::make_unique<kReceiptLineMarkupAmountOnSubTotal>(owner));
+    case rlt_DiscountPercentage: return readPercentage(std::make_unique<kReceiptLineDiscountPercentage>(owner));
     case rlt_DiscountPercentageOnSubTotal:
         return readPercentage(std::make_unique<kReceiptLineDiscountPercentageOnSubTotal>(owner));
-    case rlt_MarkupPercentage:
-        return readPercentage(std::make_unique<kReceiptLineMarkupPercentage>(owner));
+    case rlt_MarkupPercentage: return readPercentage(std::make_unique<kReceiptLineMarkupPercentage>(owner));
     case rlt_MarkupPercentageOnSubTotal:
         return readPercentage(std::make_unique<kReceiptLineMarkupPercentageOnSubTotal>(owner));
     case rlt_CollectAmount: {

@@ -7,11 +7,26 @@
 
 namespace {
 
-void Put(pugi::xml_node aParent, const char* aName, const QString& aValue) { krptUtil::AddNode(aParent, aName, aValue); }
-void Put(pugi::xml_node aParent, const char* aName, Currency aValue) { Put(aParent, aName, XmlCurr(aValue)); }
-void Put(pugi::xml_node aParent, const char* aName, TDateTime aValue) { Put(aParent, aName, XmlDateTime(false, aValue)); }
-void Put(pugi::xml_node aParent, const char* aName, bool aValue) { Put(aParent, aName, XmlBool(aValue)); }
-void Put(pugi::xml_node aParent, const char* aName, int32_t aValue) { Put(aParent, aName, QString::number(aValue)); }
+void Put(pugi::xml_node aParent, const char* aName, const QString& aValue)
+{
+    krptUtil::AddNode(aParent, aName, aValue);
+}
+void Put(pugi::xml_node aParent, const char* aName, Currency aValue)
+{
+    Put(aParent, aName, XmlCurr(aValue));
+}
+void Put(pugi::xml_node aParent, const char* aName, TDateTime aValue)
+{
+    Put(aParent, aName, XmlDateTime(false, aValue));
+}
+void Put(pugi::xml_node aParent, const char* aName, bool aValue)
+{
+    Put(aParent, aName, XmlBool(aValue));
+}
+void Put(pugi::xml_node aParent, const char* aName, int32_t aValue)
+{
+    Put(aParent, aName, QString::number(aValue));
+}
 void Put(pugi::xml_node aParent, const char* aName, const char* aValue) = delete;   // would read as a flag
 
 template <class T>
@@ -172,12 +187,8 @@ void kReceiptXml::WriteLine(pugi::xml_node aLines, const kReceiptLine& aLine)
             Put(node, "FreeOfCharge", c.fFreeOfCharge);
         break;
     }
-    case rlt_SubTotal:
-        Put(node, "Amount", As<kReceiptLineSubtotal>(aLine).Amount());
-        break;
-    case rlt_Text:
-        Put(node, "Description", As<kReceiptLineText>(aLine).fDescription);
-        break;
+    case rlt_SubTotal: Put(node, "Amount", As<kReceiptLineSubtotal>(aLine).Amount()); break;
+    case rlt_Text: Put(node, "Description", As<kReceiptLineText>(aLine).fDescription); break;
     case rlt_DiscountPercentage:
     case rlt_DiscountPercentageOnSubTotal:
     case rlt_MarkupPercentage:

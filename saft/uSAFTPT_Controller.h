@@ -39,14 +39,13 @@ public:
     bool LoadData();
     // Converts one stored document into an invoice (with its customer, products and tax entries).
     bool LoadReceipt(const QString& aXML, const QString& aHash, const QString& aSerie, int aInvoiceNumber,
-                     const QString& aStatus, TDateTime aSystemEntryDateTime,
-                     const QString& aLastReceiptStatusOperator, TDateTime aLastStatusDateTime,
-                     const QString& aDocumentType, const QString& aSourceBilling,
+                     const QString& aStatus, TDateTime aSystemEntryDateTime, const QString& aLastReceiptStatusOperator,
+                     TDateTime aLastStatusDateTime, const QString& aDocumentType, const QString& aSourceBilling,
                      const QString& aManualDocumentNumber, const QString& aFiscalId);
     // The printed number and date of the stored document with that number and time; false when none.
     // A number that is not a plain integer raises an error and is never sent to the database.
-    bool GetInvoice(const QString& aDeviceSerial, const QString& aNumber, TDateTime aDateTime,
-                    QString& aInvoiceNumber, TDateTime& aInvoiceDate);
+    bool GetInvoice(const QString& aDeviceSerial, const QString& aNumber, TDateTime aDateTime, QString& aInvoiceNumber,
+                    TDateTime& aInvoiceDate);
 
     // --- Building the document.
     // Loads the period of the branch (which the caller keeps alive) and builds the whole document.

@@ -196,11 +196,10 @@ bool kSAFTPTController::LoadData()
         progress.Next();
         auto field = [&](const char* aName) { return rows->FieldByName(QLatin1String(aName)); };
         LoadReceipt(field("Receipt").AsString(), field("Hash").AsString(), field("Serie").AsString(),
-                    field("Number").AsInteger(), field("Status").AsString(),
-                    field("SystemEntryDateTime").AsDateTime(), field("LastReceiptStatusOperator").AsString(),
-                    field("LastStatusDateTime").AsDateTime(), field("DocumentType").AsString(),
-                    field("SourceBilling").AsString(), field("ManualDocumentNumber").AsString(),
-                    field("FiscalId").AsString());
+                    field("Number").AsInteger(), field("Status").AsString(), field("SystemEntryDateTime").AsDateTime(),
+                    field("LastReceiptStatusOperator").AsString(), field("LastStatusDateTime").AsDateTime(),
+                    field("DocumentType").AsString(), field("SourceBilling").AsString(),
+                    field("ManualDocumentNumber").AsString(), field("FiscalId").AsString());
     }
     return true;
 }
@@ -251,8 +250,9 @@ bool kSAFTPTController::LoadReceipt(const QString& aXML, const QString& aHash, c
     invoice->SetStatusSourceId(aLastReceiptStatusOperator.isEmpty() ? kGeneric : aLastReceiptStatusOperator);
     const bool manual = aSourceBilling == u"M" || aSourceBilling == u"D";
     invoice->SetSourceBilling(manual ? sb_Manual : sb_Produzido);
-    invoice->SetHashControl(manual ? QStringLiteral("1-") + aDocumentType + aSourceBilling + u' ' + aManualDocumentNumber
-                                   : QStringLiteral("1"));
+    invoice->SetHashControl(manual
+                                ? QStringLiteral("1-") + aDocumentType + aSourceBilling + u' ' + aManualDocumentNumber
+                                : QStringLiteral("1"));
     invoice->SetInvoiceDate(receipt.BusinessDate());
     if (aDocumentType == u"FR")
         invoice->SetInvoiceType(it_FaturaRecibo);
@@ -387,8 +387,8 @@ bool kSAFTPTController::LoadReceipt(const QString& aXML, const QString& aHash, c
     return true;
 }
 
-bool kSAFTPTController::GetInvoice(const QString&, const QString& aNumber, TDateTime aDateTime,
-                                   QString& aInvoiceNumber, TDateTime& aInvoiceDate)
+bool kSAFTPTController::GetInvoice(const QString&, const QString& aNumber, TDateTime aDateTime, QString& aInvoiceNumber,
+                                   TDateTime& aInvoiceDate)
 {
     if (!IsPlainNumber(aNumber))
         throw Exception(QStringLiteral("Receipt number \"%1\" is not a plain number").arg(aNumber));

@@ -16,29 +16,58 @@
 #include <vector>
 
 // A read-write property: the field fName, the getter Name() and the setter SetName(value).
-#define SAFT_PROPERTY(Type, Name)                                                                          \
-public:                                                                                                    \
-    const Type& Name() const { return f##Name; }                                                           \
-    void Set##Name(const Type& aValue) { f##Name = aValue; }                                               \
-                                                                                                           \
-private:                                                                                                   \
+#define SAFT_PROPERTY(Type, Name)                                                                                      \
+public:                                                                                                                \
+    const Type& Name() const                                                                                           \
+    {                                                                                                                  \
+        return f##Name;                                                                                                \
+    }                                                                                                                  \
+    void Set##Name(const Type& aValue)                                                                                 \
+    {                                                                                                                  \
+        f##Name = aValue;                                                                                              \
+    }                                                                                                                  \
+                                                                                                                       \
+private:                                                                                                               \
     Type f##Name{};
 
 enum tkTaxTable_TaxType : uint8_t { tt_IVA, tt_ImpostoDoSelo, tt_NaoSujeicao };
 enum tkTaxTable_TaxPTCode : uint8_t { tc_Reduzida, tc_Intermedia, tc_Normal, tc_Isenta, tc_Outros };
 enum tkProduct_ProductType : uint8_t {
-    pt_Produtos, pt_Servicos, pt_Outros, pt_Impostos_Especiais, pt_Impostos_ParaFiscais
+    pt_Produtos,
+    pt_Servicos,
+    pt_Outros,
+    pt_Impostos_Especiais,
+    pt_Impostos_ParaFiscais
 };
 enum tkInvoice_DocumentStatus : uint8_t { ds_Normal, ds_Autofaturacao, ds_Anulado, ds_Resumo, ds_Faturado };
 enum tkInvoice_SourceBilling : uint8_t { sb_Produzido, sb_Integrado, sb_Manual };
 enum tkInvoice_InvoiceType : uint8_t {
-    it_Fatura, it_FaturaSimplificada, it_FaturaRecibo, it_NotaDeDebito, it_NotaDeCredito, it_VendaADinero,
-    it_TalaoDeVenda, it_TalaoDeDevolucao, it_AlienacaoDeAtivos, it_DevolucaoDeAtivos
+    it_Fatura,
+    it_FaturaSimplificada,
+    it_FaturaRecibo,
+    it_NotaDeDebito,
+    it_NotaDeCredito,
+    it_VendaADinero,
+    it_TalaoDeVenda,
+    it_TalaoDeDevolucao,
+    it_AlienacaoDeAtivos,
+    it_DevolucaoDeAtivos
 };
 enum tkInvoice_PaymentMechanism : uint8_t {
-    pm_CartaoCredito, pmCartaoDebito, pm_ChequeBancario, pm_CreditoDocumentarioInternational, pm_CartaoOferta,
-    pm_Compensacao, pm_DineroEletronico, pm_LetraComercial, pm_ReferenciaMultibanco, pm_Numerario, pm_Outros,
-    pm_Permuta, TransferenciaBancaria, pm_TitulusDeCompensacao
+    pm_CartaoCredito,
+    pmCartaoDebito,
+    pm_ChequeBancario,
+    pm_CreditoDocumentarioInternational,
+    pm_CartaoOferta,
+    pm_Compensacao,
+    pm_DineroEletronico,
+    pm_LetraComercial,
+    pm_ReferenciaMultibanco,
+    pm_Numerario,
+    pm_Outros,
+    pm_Permuta,
+    TransferenciaBancaria,
+    pm_TitulusDeCompensacao
 };
 
 class kAddress
@@ -62,6 +91,7 @@ class kCompany
 public:
     kAddress& Address() { return *fAddress; }
     const kAddress& Address() const { return *fAddress; }
+
 private:
     std::unique_ptr<kAddress> fAddress = std::make_unique<kAddress>();
 };
@@ -80,6 +110,7 @@ class kBranch
 public:
     kAddress& Address() { return *fAddress; }
     const kAddress& Address() const { return *fAddress; }
+
 private:
     std::unique_ptr<kAddress> fAddress = std::make_unique<kAddress>();
 };
@@ -95,6 +126,7 @@ public:
     kAddress& BillingAddress() { return *fBillingAddress; }
     const kAddress& BillingAddress() const { return *fBillingAddress; }
     const QString& Key() const { return fCustomerId; }
+
 private:
     std::unique_ptr<kAddress> fBillingAddress = std::make_unique<kAddress>();
 };
@@ -122,7 +154,7 @@ class kTaxTableEntry
 public:
     QString TaxPTCodeTostring() const { return TaxPTCodeTostring(fTaxPTCode); }
     static QString TaxPTCodeTostring(tkTaxTable_TaxPTCode aCode);   // raises "Unable to decode TaxCode to string"
-    QString TaxTypeTostring() const;     // raises "Unable to decode TaxType to string"
+    QString TaxTypeTostring() const;                                // raises "Unable to decode TaxType to string"
     const QString& Key() const { return fTaxCode; }
 };
 

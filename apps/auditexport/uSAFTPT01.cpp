@@ -53,8 +53,7 @@ TForm1::TForm1(QWidget* aParent) : QWidget(aParent)
     if (tTK_Application* app = TKApplication())
         setWindowTitle(Caption + u' ' + app->Info().VersionString());
     AskSaveFileName = [this](const QString& aProposed) {
-        return QFileDialog::getSaveFileName(this, QString(), aProposed,
-                                            QStringLiteral("SAFT-PT files (*.xml)"));
+        return QFileDialog::getSaveFileName(this, QString(), aProposed, QStringLiteral("SAFT-PT files (*.xml)"));
     };
     try {
         fController = std::make_unique<kSAFTPTController>();
@@ -66,8 +65,9 @@ TForm1::TForm1(QWidget* aParent) : QWidget(aParent)
         ShowUserMessage(let_error, message);
         return;
     }
-    fController->SetOnProgress(
-        [this](tkProgressPhase aPhase, int aPercent, const QString& aMessage) { UpdateProgress(aPhase, aPercent, aMessage); });
+    fController->SetOnProgress([this](tkProgressPhase aPhase, int aPercent, const QString& aMessage) {
+        UpdateProgress(aPhase, aPercent, aMessage);
+    });
     LoadStores();
     btProcess->setEnabled(cbStore->count() > 0);
     if (cbStore->count() == 1) {

@@ -48,8 +48,8 @@ QDate ParseDate(const QString& aSwitch)
 tkPeriodInput PeriodOfCommandLine()
 {
     const bool byYear = !FindSwitch(QStringLiteral("/YEAR"), true).isEmpty();
-    const bool byDates = !FindSwitch(QStringLiteral("/FROM"), true).isEmpty()
-                         || !FindSwitch(QStringLiteral("/TO"), true).isEmpty();
+    const bool byDates =
+        !FindSwitch(QStringLiteral("/FROM"), true).isEmpty() || !FindSwitch(QStringLiteral("/TO"), true).isEmpty();
     const bool byMonths = !FindSwitch(QStringLiteral("/FROMMONTH"), true).isEmpty()
                           || !FindSwitch(QStringLiteral("/TOMONTH"), true).isEmpty();
     if (byYear == byDates)

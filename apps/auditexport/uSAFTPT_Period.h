@@ -16,7 +16,7 @@ struct tkPeriodInput
     QString Year;        // by year and by month
     QString FromMonth;   // by month, "1" to "12"
     QString ToMonth;
-    QDate FromDate;      // custom range
+    QDate FromDate;   // custom range
     QDate ToDate;
 };
 

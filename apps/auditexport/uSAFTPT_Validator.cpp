@@ -48,8 +48,7 @@ QString ValidateWithValidator(const kSAFTPTController& aController, const tkVali
     QDir().mkpath(QFileInfo(saft).path());
     aController.SaveToFile(saft);
     QFile::remove(check);
-    const QString parameters =
-        QStringLiteral("--publicKey \"%1\" --saft \"%2\" --output \"%3\"").arg(key, saft, check);
+    const QString parameters = QStringLiteral("--publicKey \"%1\" --saft \"%2\" --output \"%3\"").arg(key, saft, check);
     if (ShellExec(aSettings.Program, QStringLiteral("open"), parameters) <= 32)
         throw Exception(QStringLiteral("Unable to start the validator \"%1\"").arg(aSettings.Program));
 

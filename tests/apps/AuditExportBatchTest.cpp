@@ -91,8 +91,8 @@ TEST(AuditExportBatch, WritesAValidFileAndSaysWhere)
     EXPECT_TRUE(bytes.contains("<CustomerID>FR2024A3</CustomerID>"));
     ExpectValidAuditFile(fileName);
 
-    const tRun months = RunAuditExport({"/batch", "/STORE=001", "/YEAR=2024", "/FROMMONTH=2", "/TOMONTH=2",
-                                        "/OUT=" + registry.Path("feb.xml")});
+    const tRun months = RunAuditExport(
+        {"/batch", "/STORE=001", "/YEAR=2024", "/FROMMONTH=2", "/TOMONTH=2", "/OUT=" + registry.Path("feb.xml")});
     EXPECT_EQ(months.exitCode, 0) << months.err.toStdString();
     EXPECT_TRUE(ReadFileBytes(registry.Path("feb.xml")).contains("<EndDate>2024-02-29</EndDate>"));
     const tRun range = RunAuditExport({"/BATCH", "/STORE=001", "/FROM=2024-02-11", "/TO=2024-02-11"});
@@ -105,18 +105,27 @@ TEST(AuditExportBatch, BadInputGivesAClearMessageAndNoFile)
 {
     TRegistryFixture registry;
     StoreSales(registry);
-    struct Case { QStringList args; int exitCode; const char* message; };
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+        const char* message;
+    };
     const Case cases[] = {
         {{"/BATCH", "/YEAR=2024"}, 2, "You must select a store"},
         {{"/BATCH", "/STORE=001"}, 2, "Give the period either with /YEAR or with /FROM and /TO"},
         {{"/BATCH", "/STORE=001", "/YEAR=2024", "/FROM=2024-01-01"}, 2, "Give the period either"},
         {{"/BATCH", "/STORE=001", "/YEAR=20x4"}, 2, "Please enter a valid year"},
-        {{"/BATCH", "/STORE=001", "/YEAR=2024", "/FROMMONTH=5", "/TOMONTH=3"}, 2,
+        {{"/BATCH", "/STORE=001", "/YEAR=2024", "/FROMMONTH=5", "/TOMONTH=3"},
+         2,
          "\"From Date\" cannot be greater than \"To Date\""},
-        {{"/BATCH", "/STORE=001", "/YEAR=2024", "/FROMMONTH=0", "/TOMONTH=3"}, 2, "Please enter a valid starting month"},
+        {{"/BATCH", "/STORE=001", "/YEAR=2024", "/FROMMONTH=0", "/TOMONTH=3"},
+         2,
+         "Please enter a valid starting month"},
         {{"/BATCH", "/STORE=001", "/FROM=2024-02-30", "/TO=2024-03-01"}, 2, "/FROM needs a date written yyyy-mm-dd"},
         {{"/BATCH", "/STORE=999", "/YEAR=2024"}, 1, "Store \"999\" not found; the registry has: 001"},
-        {{"/BATCH", "/STORE=001", "/YEAR=2024", "/OUT=" + registry.Path("no/such/dir/x.xml")}, 1,
+        {{"/BATCH", "/STORE=001", "/YEAR=2024", "/OUT=" + registry.Path("no/such/dir/x.xml")},
+         1,
          "Unable to write the file"},
     };
     for (const Case& c : cases) {
@@ -154,9 +163,10 @@ TEST(AuditExportTestMode, TheValidatorsReportIsReadAndItsSilenceIsBounded)
     QDir().mkpath(registry.Path("bin/run"));
     QDir::setCurrent(registry.Path("bin/run"));
 
-    WriteScript(registry.Path("validator.sh"),
-                "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n  case \"$1\" in --output) out=\"$2\";; --saft) saft=\"$2\";; esac\n"
-                "  shift\ndone\ngrep -q '<AuditFile' \"$saft\" && echo \"Validation OK\" > \"$out\"\n");
+    WriteScript(
+        registry.Path("validator.sh"),
+        "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n  case \"$1\" in --output) out=\"$2\";; --saft) saft=\"$2\";; esac\n"
+        "  shift\ndone\ngrep -q '<AuditFile' \"$saft\" && echo \"Validation OK\" > \"$out\"\n");
     tkValidatorSettings settings{registry.Path("validator.sh"), 20};
     EXPECT_EQ(ValidateWithValidator(controller, settings).trimmed(), "Validation OK");
     EXPECT_TRUE(QFile::exists(registry.Path("Output/SAFT-PT_Test.xml")));

@@ -36,7 +36,14 @@ std::vector<QString> ErrorsShown(const TRecordingPresenter& aShown)
 
 TEST(Period, PagesGiveTheirPeriodOrTheFirstProblem)
 {
-    struct Case { tkPeriodPage page; const char* year; const char* from; const char* to; const char* result; };
+    struct Case
+    {
+        tkPeriodPage page;
+        const char* year;
+        const char* from;
+        const char* to;
+        const char* result;
+    };
     const Case cases[] = {
         {tkPeriodPage::ByYear, "2023", "", "", "20230101-20231231"},
         {tkPeriodPage::ByYear, "", "", "", "Please enter a valid year"},
@@ -120,9 +127,9 @@ TEST(ExportWindow, ValidationChoosesThePeriodOfTheActivePage)
     form.edFromDate->setDate(QDate(2024, 3, 2));
     form.edToDate->setDate(QDate(2024, 3, 1));
     EXPECT_FALSE(form.ValidateParameters());
-    EXPECT_EQ(ErrorsShown(shown), (std::vector<QString>{"\"From Date\" cannot be greater than \"To Date\"",
-                                                        "Please enter a valid year",
-                                                        "\"From Date\" cannot be greater than \"To Date\""}));
+    EXPECT_EQ(ErrorsShown(shown),
+              (std::vector<QString>{"\"From Date\" cannot be greater than \"To Date\"", "Please enter a valid year",
+                                    "\"From Date\" cannot be greater than \"To Date\""}));
 }
 
 TEST(ExportWindow, ProcessShowsTheDocumentAndSavesItWhereTheUserSays)

@@ -57,4 +57,3 @@ private:
     std::unique_ptr<TScriptedSqlServer> fScripted;
     std::unique_ptr<TRealServer> fReal;
 };
-

@@ -155,7 +155,12 @@ TEST_P(ConfigTest, AVariableInNeitherCatalogueFailsAndStaysCachedEmpty)
 
 TEST_P(ConfigTest, ValuesAreReadByTheTypeAndWidthOfTheCatalogue)
 {
-    struct Case { const char* name; QVariant value; const char* error; };
+    struct Case
+    {
+        const char* name;
+        QVariant value;
+        const char* error;
+    };
     const Case cases[] = {
         {"cfg_amount", QVariant::fromValue(Currency::Parse(u"42.50")), nullptr},
         {"cfg_wide", QVariant::fromValue(Currency::Parse(u"12.50")), nullptr},
@@ -204,7 +209,11 @@ TEST(ConfigCipher, WritesThreeDigitsPerEncipheredByteAndReadsThemBack)
     QByteArray everyByte;
     for (int b = 0; b < 256; ++b)
         everyByte += char(b);
-    struct Case { QByteArray text; int digits; };
+    struct Case
+    {
+        QByteArray text;
+        int digits;
+    };
     const Case cases[] = {{"", 0}, {"abc", 24}, {"1234567", 24}, {"12345678", 48}, {everyByte, 3 * 264}};
     for (const Case& c : cases) {
         const QByteArray digits = tTK_MercaltoProxy::CiphersText(c.text);
@@ -225,7 +234,11 @@ TEST(ConfigCipher, KeepsTheKeyOfTheValuesAlreadyStored)
 TEST(ConfigCipher, DamagedDigitsRaiseTheirError)
 {
     const QByteArray valid = tTK_MercaltoProxy::CiphersText("secret");
-    struct Case { QByteArray digits; const char* error; };
+    struct Case
+    {
+        QByteArray digits;
+        const char* error;
+    };
     const Case cases[] = {
         {"12", "Ciphertext is not a multiple of 8 bytes."},
         {valid.left(21), "Ciphertext is not a multiple of 8 bytes."},

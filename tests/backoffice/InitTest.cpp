@@ -53,11 +53,10 @@ protected:
     QStringList fWritten;
 };
 
-const QByteArray kMerIni =
-    "[Velmora]\r\nCfg_DataSource=GENERAL\r\n"
-    "[Shop1]\r\nCfg_DataSource=SRV1\r\nCfg_DbName=Shop\r\nCfg_UserName=sa\r\nCfg_UserPwd=pw\r\n"
-    "Cfg_DataSourceLocal=LOCALSRV\r\nCfg_DbNameLocal=ShopLocal\r\nCfg_EnvType=TEST\r\n"
-    "[Shop2]\r\nCfg_DataSource=SRV2\r\nCfg_DbName=Other\r\nCfg_EnvType=prod\r\n";
+const QByteArray kMerIni = "[Velmora]\r\nCfg_DataSource=GENERAL\r\n"
+                           "[Shop1]\r\nCfg_DataSource=SRV1\r\nCfg_DbName=Shop\r\nCfg_UserName=sa\r\nCfg_UserPwd=pw\r\n"
+                           "Cfg_DataSourceLocal=LOCALSRV\r\nCfg_DbNameLocal=ShopLocal\r\nCfg_EnvType=TEST\r\n"
+                           "[Shop2]\r\nCfg_DataSource=SRV2\r\nCfg_DbName=Other\r\nCfg_EnvType=prod\r\n";
 
 }
 
@@ -126,7 +125,12 @@ TEST_P(InitTest, AMissingFileOrEnvironmentIsToldAndConnectsNothing)
 TEST_P(InitTest, TheUserComesFromTheSwitchTheEnvironmentOrTheForcedUser)
 {
     Write(WindowsMerIni(), kMerIni);
-    struct Case { QStringList args; const char* forced; const char* user; };
+    struct Case
+    {
+        QStringList args;
+        const char* forced;
+        const char* user;
+    };
     const Case cases[] = {
         {{}, "", "winuser"},
         {{"/U=anna"}, "", "anna"},

@@ -35,8 +35,9 @@ protected:
 
     QString Insert(const QString& aType, const QString& aName, int aId) const
     {
-        return QStringLiteral("insert aplck00f (TYPE,NAME,IDENTIFIER,TIMELCK,SPID,SPTM,MERCUSER,PCNAME,PGMNAME,PGMPARAM) "
-                              "values ('%1','%2',%3,{now},@@SPID,%4,'mario','PC01','backoffice_tests','/U=mario')")
+        return QStringLiteral(
+                   "insert aplck00f (TYPE,NAME,IDENTIFIER,TIMELCK,SPID,SPTM,MERCUSER,PCNAME,PGMNAME,PGMPARAM) "
+                   "values ('%1','%2',%3,{now},@@SPID,%4,'mario','PC01','backoffice_tests','/U=mario')")
             .arg(aType, aName)
             .arg(aId)
             .arg(SqlDateTime(fProxy.LoginDateTime()));
@@ -55,8 +56,8 @@ protected:
     {
         return {{"TYPE", "NAME", "IDENTIFIER", "TIMELCK", "SPID", "SPTM", "MERCUSER", "PCNAME", "PGMNAME", "PGMPARAM",
                  "annullato"},
-                {{aType, aName, aId, QVariant::fromValue(aLockTime), aSpid, QVariant::fromValue(aLogin), "luigi", "PC02",
-                  "registryadmin", "", QVariant()}}};
+                {{aType, aName, aId, QVariant::fromValue(aLockTime), aSpid, QVariant::fromValue(aLogin), "luigi",
+                  "PC02", "registryadmin", "", QVariant()}}};
     }
 
     // Puts a lock row of the setup connection, alive while the test runs, into the real lock table.
@@ -89,9 +90,8 @@ TEST_P(LocksTest, TakenThenTakenAgainOnTheSameConnection)
     EXPECT_TRUE(fProxy.ApplicativeLock(lt_Program, "docregister", 0));
 
     fServer.ExpectFailure(Insert("PGM", "docregister", 0), "Violation of PRIMARY KEY constraint");
-    fServer.Expect(Read("PGM", "docregister", 0),
-                   Row("PGM", "docregister", 0, TBackOfficeServer::kSpid, TBackOfficeServer::LoginTime(),
-                       TDateTime::Now()));
+    fServer.Expect(Read("PGM", "docregister", 0), Row("PGM", "docregister", 0, TBackOfficeServer::kSpid,
+                                                      TBackOfficeServer::LoginTime(), TDateTime::Now()));
     EXPECT_TRUE(fProxy.ApplicativeLock(lt_Program, "docregister", 0));
 
     fServer.Expect("DELETE APLCK00F WHERE Type='PGM' and Name='docregister' and Identifier=0");
@@ -125,8 +125,7 @@ TEST_P(LocksTest, ALockHeldByAnotherLiveConnectionIsRefusedWithItsHolder)
 
     const QString line(40, u'-');
     const QString expected = "Attenzione!\r\n" + line + "\r\n" + QString::fromUtf8("Programma già in uso") + "\r\n"
-                             + line
-                             + "\r\nNome Computer: PC02\r\nNome Utente: luigi\r\nProgramma: registryadmin\r\n"
+                             + line + "\r\nNome Computer: PC02\r\nNome Utente: luigi\r\nProgramma: registryadmin\r\n"
                              + "Data/Ora Lock: " + QLocale::system().toString(QDate(2024, 2, 3), QLocale::ShortFormat)
                              + " 04:05:06";
     ASSERT_EQ(fMessages.Messages().size(), 1u);

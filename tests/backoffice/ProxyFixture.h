@@ -48,17 +48,15 @@ protected:
     tTK_MercaltoProxy fProxy;
 };
 
-
-#define RUN_ON_BOTH_SERVERS(aFixture)                                                              \
-    INSTANTIATE_TEST_SUITE_P(Server, aFixture, ::testing::Values(false, true),                     \
-                             [](const ::testing::TestParamInfo<bool>& aInfo) {                     \
-                                 return std::string(aInfo.param ? "Real" : "Scripted");            \
-                             })
+#define RUN_ON_BOTH_SERVERS(aFixture)                                                                                  \
+    INSTANTIATE_TEST_SUITE_P(                                                                                          \
+        Server, aFixture, ::testing::Values(false, true),                                                              \
+        [](const ::testing::TestParamInfo<bool>& aInfo) { return std::string(aInfo.param ? "Real" : "Scripted"); })
 
 // Skips the rest of a test that only the stand-in can play (a refused connection, a chosen
 // session), with the reason.
-#define SKIP_WHEN_REAL_SERVER(aReason)                                                             \
-    do {                                                                                           \
-        if (fServer.IsReal())                                                                      \
-            GTEST_SKIP() << "scripted only: " << (aReason);                                        \
+#define SKIP_WHEN_REAL_SERVER(aReason)                                                                                 \
+    do {                                                                                                               \
+        if (fServer.IsReal())                                                                                          \
+            GTEST_SKIP() << "scripted only: " << (aReason);                                                            \
     } while (false)

@@ -11,7 +11,13 @@ const char* const kSession = "select login_time,spid from master..sysprocesses w
 
 TEST_P(ProxyTest, ConnectBuildsTheConnectionStringAndReadsTheSession)
 {
-    struct Case { const char* user; const char* password; const char* application; const char* connectionString; };
+    struct Case
+    {
+        const char* user;
+        const char* password;
+        const char* application;
+        const char* connectionString;
+    };
     const Case cases[] = {
         {"sa", "pw", "SAFT-PT Generator",
          "Provider=SQLOLEDB.1;Data Source=SRV1;Initial Catalog=Shop;Persist Security Info=True;User ID=sa;"
@@ -133,9 +139,11 @@ TEST_P(ProxyTest, ARefusedStatementRaisesTheServersMessage)
 {
     ConnectProxy();
     fServer.ExpectFailure("select * from nowhere", "Invalid object name 'nowhere'.");
-    EXPECT_TRUE(ErrorOf([&] { fProxy.CreateDataset("select * from nowhere"); }).contains("Invalid object name 'nowhere'."));
+    EXPECT_TRUE(
+        ErrorOf([&] { fProxy.CreateDataset("select * from nowhere"); }).contains("Invalid object name 'nowhere'."));
     fServer.ExpectFailure("delete nowhere", "Invalid object name 'nowhere'.");
-    EXPECT_TRUE(ErrorOf([&] { fProxy.ExecuteSQLCommand("delete nowhere"); }).contains("Invalid object name 'nowhere'."));
+    EXPECT_TRUE(
+        ErrorOf([&] { fProxy.ExecuteSQLCommand("delete nowhere"); }).contains("Invalid object name 'nowhere'."));
     EXPECT_EQ(ErrorOf([&] { fProxy.CreateDatasetFromRes("Missing"); }), "SQL Resource Missing not found");
     EXPECT_EQ(ErrorOf([&] { fProxy.ExecuteSQLCommandFromRes("Missing"); }), "SQL Resource Missing not found");
 }
@@ -153,11 +161,13 @@ TEST_P(ProxyTest, SqlResourcesAreRunWithTheirParameters)
 TEST_P(ProxyTest, CatalogueStatementsQuoteAndBracketTheirNames)
 {
     ConnectProxy();
-    fServer.Table("anmag00f", "agmag varchar(10), agdes varchar(40) null, agcit varchar(40) null, annullato char(1) null",
+    fServer.Table("anmag00f",
+                  "agmag varchar(10), agdes varchar(40) null, agcit varchar(40) null, annullato char(1) null",
                   {"'01','Lisboa','LIS',null"});
     fServer.Setup("create table #abc (x int)");
 
-    fServer.Expect("select case when object_id('tempdb..[#abc]') is null then 0 else 1 end as Value", {{"Value"}, {{0}}});
+    fServer.Expect("select case when object_id('tempdb..[#abc]') is null then 0 else 1 end as Value",
+                   {{"Value"}, {{0}}});
     fServer.Expect("if not object_id('tempdb..[#abc]') is null\r\ndrop table [#abc]");
     fServer.Expect("if not object_id('[abc]') is null\r\ndrop table [abc]");
     fServer.Expect("select case when object_id('[anmag00f]') is null then 0 else 1 end as Value", {{"Value"}, {{1}}});
@@ -168,7 +178,8 @@ TEST_P(ProxyTest, CatalogueStatementsQuoteAndBracketTheirNames)
     EXPECT_TRUE(fProxy.TableExists("anmag00f"));
 
     const TScriptedRows columns{{"name"}, {{"AGMAG"}, {"agdes"}, {"agcit"}, {"annullato"}}};
-    const char* const kColumns = "select name from sys.columns where object_id=object_id('anmag00f') order by column_id";
+    const char* const kColumns =
+        "select name from sys.columns where object_id=object_id('anmag00f') order by column_id";
     fServer.Expect(kColumns, columns);
     EXPECT_EQ(fProxy.GetFieldNames(nt_anmag), (QStringList{"agmag", "agdes", "agcit", "annullato"}));
 

@@ -24,7 +24,12 @@ TEST(TableMap, HoldsEveryTableOnceWithItsKey)
 TEST(KeyCondition, WritesEachValueAsItsLiteral)
 {
     TRecordingPresenter messages;
-    struct Case { tTK_MerTable table; QVariantList values; const char* condition; };
+    struct Case
+    {
+        tTK_MerTable table;
+        QVariantList values;
+        const char* condition;
+    };
     const Case cases[] = {
         {nt_anmag, {"01"}, "agmag='01' and isnull(annullato,'')<>'S' "},
         {nt_anmag, {}, "isnull(annullato,'')<>'S' "},
@@ -52,7 +57,9 @@ TEST(KeyCondition, AnUnhandledTypeIsToldAndLeavesItsLiteralOut)
     EXPECT_EQ(messages.Messages()[0].first, TMessagePresenter::Kind::Error);
     EXPECT_EQ(messages.Messages()[0].second, "Tipo Dato 5 non gestito");
     EXPECT_EQ(messages.Messages()[1].second, "Tipo Dato 11 non gestito");
-    EXPECT_EQ(ErrorOf([] { MerKeyCondition(GetMerDecodeMap(nt_anmag), {"01", "02"}); }),
+    EXPECT_EQ(ErrorOf([] {
+                  MerKeyCondition(GetMerDecodeMap(nt_anmag), {"01", "02"});
+              }),
               "2 key values given for anmag00f, which has 1 key fields");
 }
 
@@ -71,20 +78,33 @@ TEST_P(ProxyTest, KeyedReadsSkipDeletedRowsAndOrderByTheWholeKey)
         seen << ds->FieldByName("accol").AsString() + ds->FieldByName("acdes").AsString();
     EXPECT_EQ(seen, (QStringList{"01Red", "02Blue", "04"}));
 
-    fServer.Expect("select count(*) as Num from anarc00f where acart='A1' and accol='03' and isnull(annullato,'')<>'S' ",
-                   {{"Num"}, {{0}}});
+    fServer.Expect(
+        "select count(*) as Num from anarc00f where acart='A1' and accol='03' and isnull(annullato,'')<>'S' ",
+        {{"Num"}, {{0}}});
     EXPECT_FALSE(fProxy.Exists(nt_anarc, {"A1", "03"}));
     fServer.Expect("select count(*) as Num from anarc00f where acart='A2' and isnull(annullato,'')<>'S' ",
                    {{"Num"}, {{1}}});
     EXPECT_TRUE(fProxy.Exists(nt_anarc, {"A2"}));
 
-    const struct { const char* color; const char* sql; TScriptedRows rows; const char* decoded; } decodes[] = {
-        {"02", "select acdes as Decoded from anarc00f where acart='A1' and accol='02' and isnull(annullato,'')<>'S' ",
-         {{"Decoded"}, {{"Blue"}}}, "Blue"},
-        {"04", "select acdes as Decoded from anarc00f where acart='A1' and accol='04' and isnull(annullato,'')<>'S' ",
-         {{"Decoded"}, {{QVariant()}}}, ""},
-        {"03", "select acdes as Decoded from anarc00f where acart='A1' and accol='03' and isnull(annullato,'')<>'S' ",
-         {{"Decoded"}, {}}, ""},
+    const struct
+    {
+        const char* color;
+        const char* sql;
+        TScriptedRows rows;
+        const char* decoded;
+    } decodes[] = {
+        {"02",
+         "select acdes as Decoded from anarc00f where acart='A1' and accol='02' and isnull(annullato,'')<>'S' ",
+         {{"Decoded"}, {{"Blue"}}},
+         "Blue"},
+        {"04",
+         "select acdes as Decoded from anarc00f where acart='A1' and accol='04' and isnull(annullato,'')<>'S' ",
+         {{"Decoded"}, {{QVariant()}}},
+         ""},
+        {"03",
+         "select acdes as Decoded from anarc00f where acart='A1' and accol='03' and isnull(annullato,'')<>'S' ",
+         {{"Decoded"}, {}},
+         ""},
     };
     for (const auto& d : decodes) {
         fServer.Expect(d.sql, d.rows);

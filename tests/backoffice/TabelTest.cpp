@@ -21,14 +21,13 @@ const char* const kDescriptionQuery =
     "select * from pgupr01f where p4arc='TABEL00F' and p4frm='ALIV' and isnull(annullato,'')<>'S' "
     "order by p4arc,p4frm,p4seq";
 const char* const kExists = "select case when object_id('tempdb..[#ALIV]') is null then 0 else 1 end as Value";
-const char* const kDecode =
-    "SELECT Pkey,CONVERT(VARCHAR(1),'') AS ANNULLATO,T_ALIV_COD=SUBSTRING(TBKEY,1,3),"
-    "T_ALIV_PRC=convert(decimal(10,2),'0'+SUBSTRING(tbdes,1,5))/100,"
-    "T_ALIV_NUM=convert(decimal(7,0),'0'+SUBSTRING(tbdes,6,2))/1,"
-    "T_ALIV_DAT=Case SUBSTRING(tbdes,8,8) WHEN '00000000' THEN Convert(DateTime,'18991230') "
-    "WHEN ''         THEN Convert(DateTime,'18991230')                   "
-    "ELSE Convert(DateTime,SUBSTRING(tbdes,8,8)) END"
-    " into #ALIV from TABEL00F where ISNULL(ANNULLATO,'')<>'S' and tbtab='ALIV'";
+const char* const kDecode = "SELECT Pkey,CONVERT(VARCHAR(1),'') AS ANNULLATO,T_ALIV_COD=SUBSTRING(TBKEY,1,3),"
+                            "T_ALIV_PRC=convert(decimal(10,2),'0'+SUBSTRING(tbdes,1,5))/100,"
+                            "T_ALIV_NUM=convert(decimal(7,0),'0'+SUBSTRING(tbdes,6,2))/1,"
+                            "T_ALIV_DAT=Case SUBSTRING(tbdes,8,8) WHEN '00000000' THEN Convert(DateTime,'18991230') "
+                            "WHEN ''         THEN Convert(DateTime,'18991230')                   "
+                            "ELSE Convert(DateTime,SUBSTRING(tbdes,8,8)) END"
+                            " into #ALIV from TABEL00F where ISNULL(ANNULLATO,'')<>'S' and tbtab='ALIV'";
 const char* const kSelect = "select * from #ALIV where T_ALIV_COD=:T_ALIV_COD ";
 
 TScriptedRows Entry(const char* aCode, const char* aRate, int aNumber, TDateTime aSince)

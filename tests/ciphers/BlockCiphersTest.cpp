@@ -16,7 +16,12 @@
 
 namespace {
 
-struct Vector { const char* key; const char* plain; const char* cipher; };
+struct Vector
+{
+    const char* key;
+    const char* plain;
+    const char* cipher;
+};
 
 QByteArray Hex(const char* aText)
 {
@@ -92,8 +97,6 @@ QByteArray EachBlock(const T64BitBlockCipher& aCipher, QByteArray aData, bool aE
     return aData;
 }
 
-
-
 // Runs aAction from aInput, read from aSkip bytes on, into a fresh buffer; answers what was written.
 QByteArray ThroughStreams(const QByteArray& aInput, int aSkip, auto aAction)
 {
@@ -130,30 +133,34 @@ private:
     qint64 fNext = 0;
 };
 
-} // namespace
+}   // namespace
 
 TEST(DESCipher, PublishedVectorsWithKeyAndBlocksByteReversed)
 {
-    CheckVectors<TDESCipher>({
-        {"0123456789ABCDEF", "4E6F772069732074", "3FA40E8A984D4815"},   // "Now is t"
-        {"133457799BBCDFF1", "0123456789ABCDEF", "85E813540F0AB405"},
-        {"0E329232EA6D0D73", "8787878787878787", "0000000000000000"},
-        {"0101010101010101", "95F8A5E5DD31D900", "8000000000000000"},
-        {"FEDCBA9876543210", "0123456789ABCDEF", "ED39D950FA74BCC4"},
-    }, 8, 8);
+    CheckVectors<TDESCipher>(
+        {
+            {"0123456789ABCDEF", "4E6F772069732074", "3FA40E8A984D4815"},   // "Now is t"
+            {"133457799BBCDFF1", "0123456789ABCDEF", "85E813540F0AB405"},
+            {"0E329232EA6D0D73", "8787878787878787", "0000000000000000"},
+            {"0101010101010101", "95F8A5E5DD31D900", "8000000000000000"},
+            {"FEDCBA9876543210", "0123456789ABCDEF", "ED39D950FA74BCC4"},
+        },
+        8, 8);
 }
 
 TEST(BlowfishCipher, PublishedVectorsWithEachHalfByteReversed)
 {
-    CheckVectors<TBlowfishCipher>({
-        {"0000000000000000", "0000000000000000", "4EF997456198DD78"},
-        {"FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A"},
-        {"3000000000000000", "1000000000000001", "7D856F9A613063F2"},
-        {"FEDCBA9876543210", "0123456789ABCDEF", "0ACEAB0FC6A0A28D"},
-        // Keys that are not a multiple of four bytes wrap in the middle of a word.
-        {"F0E1D2C3B4A5968778", "FEDCBA9876543210", "15750E7A4F4EC577"},
-        {"F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677", "FEDCBA9876543210", "05044B62FA52D080"},
-    }, 1, 4);
+    CheckVectors<TBlowfishCipher>(
+        {
+            {"0000000000000000", "0000000000000000", "4EF997456198DD78"},
+            {"FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A"},
+            {"3000000000000000", "1000000000000001", "7D856F9A613063F2"},
+            {"FEDCBA9876543210", "0123456789ABCDEF", "0ACEAB0FC6A0A28D"},
+            // Keys that are not a multiple of four bytes wrap in the middle of a word.
+            {"F0E1D2C3B4A5968778", "FEDCBA9876543210", "15750E7A4F4EC577"},
+            {"F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677", "FEDCBA9876543210", "05044B62FA52D080"},
+        },
+        1, 4);
 }
 
 TEST(BlockCiphers, RefuseKeysShorterThanEightBytes)
@@ -180,7 +187,11 @@ TEST(BlockCiphers, UseOnlyTheKeyBytesTheyNeed)
 
 TEST(BlockCipherStrings, PadEveryLengthWithOneToEightBytesAndComeBack)
 {
-    struct Case { int length; int cipherLength; };
+    struct Case
+    {
+        int length;
+        int cipherLength;
+    };
     for (const auto& owned : Ciphers()) {
         const T64BitBlockCipher& cipher = *owned;
         for (const Case c : {Case{0, 8}, Case{7, 8}, Case{8, 16}, Case{9, 16}}) {
@@ -208,7 +219,11 @@ TEST(BlockCipherStrings, RefuseCiphertextOfNoWholeBlocks)
 TEST(BlockCipherStrings, TrustThePaddingCountWhateverItSays)
 {
     // What a wrong key or damaged data gives: no error, just a result of some length.
-    struct Case { int count; int resultLength; };
+    struct Case
+    {
+        int count;
+        int resultLength;
+    };
     for (const auto& owned : Ciphers()) {
         const T64BitBlockCipher& cipher = *owned;
         for (const Case c : {Case{0, 16}, Case{12, 4}, Case{16, 0}, Case{200, 0}}) {
@@ -222,21 +237,23 @@ TEST(BlockCipherStrings, TrustThePaddingCountWhateverItSays)
 
 TEST(BlockCipherStreams, EncipherFromThePositionInChunksAndComeBack)
 {
-    struct Case { int length; int cipherLength; };
+    struct Case
+    {
+        int length;
+        int cipherLength;
+    };
     for (const auto& owned : Ciphers()) {
         const T64BitBlockCipher& cipher = *owned;
         for (const Case c : {Case{0, 8}, Case{4095, 4096}, Case{4096, 4104}, Case{9000, 9008}}) {
             SCOPED_TRACE(c.length);
             const QByteArray plain = Data(c.length);
-            const QByteArray encrypted = ThroughStreams("skip" + plain, 4, [&](QIODevice& aIn, QIODevice& aOut) {
-                cipher.EncryptStream(aIn, aOut);
-            });
+            const QByteArray encrypted = ThroughStreams(
+                "skip" + plain, 4, [&](QIODevice& aIn, QIODevice& aOut) { cipher.EncryptStream(aIn, aOut); });
             ASSERT_EQ(encrypted.size(), c.cipherLength);
             EXPECT_EQ(encrypted, cipher.EncryptedString(plain));
 
-            const QByteArray decrypted = ThroughStreams("xyz" + encrypted, 3, [&](QIODevice& aIn, QIODevice& aOut) {
-                cipher.DecryptStream(aIn, aOut);
-            });
+            const QByteArray decrypted = ThroughStreams(
+                "xyz" + encrypted, 3, [&](QIODevice& aIn, QIODevice& aOut) { cipher.DecryptStream(aIn, aOut); });
             EXPECT_EQ(decrypted, plain);
         }
     }
@@ -257,7 +274,11 @@ TEST(BlockCipherStreams, EncipherWholeChunksFromDevicesThatReadLittleAtATime)
 TEST(BlockCipherStreams, RefuseCiphertextOfNoWholeBlocksBeforeWritingAnything)
 {
     const TDESCipher cipher = Des();
-    struct Case { int length; int skip; };
+    struct Case
+    {
+        int length;
+        int skip;
+    };
     for (const Case c : {Case{0, 0}, Case{12, 0}, Case{16, 4}}) {
         SCOPED_TRACE(c.length);
         QString error;

@@ -42,10 +42,16 @@ TEST(Application, LogsBesideTheExecutableByDefault)
 
 TEST(Application, RunModeSwitches)
 {
-    struct Case { QStringList args; bool batch, debug, test; };
+    struct Case
+    {
+        QStringList args;
+        bool batch, debug, test;
+    };
     const Case cases[] = {
-        {{"/batch"}, true, false, false},       {{"/BATCH:1", "/Test=1"}, true, false, true},
-        {{"/BATCH=yes", "/DEBUG"}, true, true, false}, {{"/BATCHX", "/TESTING"}, false, false, false},
+        {{"/batch"}, true, false, false},
+        {{"/BATCH:1", "/Test=1"}, true, false, true},
+        {{"/BATCH=yes", "/DEBUG"}, true, true, false},
+        {{"/BATCHX", "/TESTING"}, false, false, false},
     };
     for (const Case& c : cases) {
         TCommandLineScope args(c.args);
@@ -100,7 +106,7 @@ TEST(Application, VersionTableWithGapsAndReleaseDates)
     info.Load(TStringTable::FromText("10000 $APPDESCRIPTION=Export\n"
                                      "10001 $AUTHOR=ignored before any version\n"
                                      "10002 $VERSION=1.00\n"
-                                     "10013 $version=1.01\n"          // ten free numbers before it
+                                     "10013 $version=1.01\n"   // ten free numbers before it
                                      "10014 $RELEASEDATE=06/03/2023\n"
                                      "10015 $TEXT=a=b\n"
                                      "10016 $PTEXT=c\n"
@@ -118,8 +124,7 @@ TEST(Application, VersionTableWithGapsAndReleaseDates)
     defaults.Load(TStringTable::FromText("10000 $VERSION=2\n10001 $RELEASEDATE=xx/03/2023"));
     EXPECT_EQ(defaults.ReleaseDate(), TDateTime::EncodeDate(2023, 3, 1));
     tTK_ApplicationInfo impossible;
-    EXPECT_THROW(impossible.Load(TStringTable::FromText("10000 $VERSION=2\n10001 $RELEASEDATE=31/02/2023")),
-                 Exception);
+    EXPECT_THROW(impossible.Load(TStringTable::FromText("10000 $VERSION=2\n10001 $RELEASEDATE=31/02/2023")), Exception);
 }
 
 TEST(Application, SetupStoreNamesIgnoreCase)

@@ -43,11 +43,16 @@ TEST(Helpers, EnvironmentNameComesFromTheSwitchOrTheFirstOwnSection)
 
 TEST(Helpers, GetTokenCountsFieldsFromOne)
 {
-    struct Case { const char* text; int index; bool toEnd; const char* result; };
+    struct Case
+    {
+        const char* text;
+        int index;
+        bool toEnd;
+        const char* result;
+    };
     const Case cases[] = {
-        {"a=b=c", 2, false, "b"}, {"a=b=c", 2, true, "b=c"}, {"a=b=c", 3, false, "c"},
-        {"a=b=c", 4, false, ""},  {"abc", 1, false, "abc"},  {"abc", 2, false, ""},
-        {"=x", 1, false, ""},     {"a==c", 3, true, "c"},
+        {"a=b=c", 2, false, "b"}, {"a=b=c", 2, true, "b=c"}, {"a=b=c", 3, false, "c"}, {"a=b=c", 4, false, ""},
+        {"abc", 1, false, "abc"}, {"abc", 2, false, ""},     {"=x", 1, false, ""},     {"a==c", 3, true, "c"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetToken(c.text, c.index, u'=', c.toEnd), c.result) << c.text << " " << c.index;
@@ -71,7 +76,11 @@ TEST(Helpers, GTINCheckDigit)
     EXPECT_EQ(GTINCheckDigit("000000000000"), "0");
     EXPECT_EQ(GTINCheckDigit("590123412345"), "7");
     EXPECT_EQ(GTINCheckDigit("9638507"), "4");
-    struct Bad { const char* input; const char* message; };
+    struct Bad
+    {
+        const char* input;
+        const char* message;
+    };
     const Bad bad[] = {
         {"", "To calculate a GTIN Check Digit input string must be numeric []"},
         {"12a", "To calculate a GTIN Check Digit input string must be numeric [12a]"},
@@ -90,10 +99,13 @@ TEST(Helpers, GTINCheckDigit)
 
 TEST(Helpers, RoundCurr2HalvesAwayFromZero)
 {
-    struct Case { const char* in; const char* out; };
-    const Case cases[] = {{"1.235", "1.24"},   {"-1.235", "-1.24"}, {"1.2349", "1.23"},
-                          {"0.005", "0.01"},   {"-0.0049", "0"},    {"-0.0051", "-0.01"},
-                          {"2.0050", "2.01"}, {"7", "7"}};
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {{"1.235", "1.24"}, {"-1.235", "-1.24"},  {"1.2349", "1.23"}, {"0.005", "0.01"},
+                          {"-0.0049", "0"},  {"-0.0051", "-0.01"}, {"2.0050", "2.01"}, {"7", "7"}};
     for (const Case& c : cases)
         EXPECT_EQ(RoundCurr2(Currency::Parse(QString::fromLatin1(c.in))).ToString(), c.out) << c.in;
 }
@@ -117,13 +129,15 @@ TEST(Helpers, SqlAndXmlLiterals)
 
 TEST(Helpers, XmlToDateTimeReadsFixedPositions)
 {
-    struct Case { const char* text; const char* expected; };
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"2023-06-18T14:03:07.045", "2023-06-18 14:03:07.045"},
-        {"2023-06-18T14:03:07", "2023-06-18 14:03:07.000"},
+        {"2023-06-18T14:03:07.045", "2023-06-18 14:03:07.045"}, {"2023-06-18T14:03:07", "2023-06-18 14:03:07.000"},
         {"2023/06/18 14.03.07", "2023-06-18 14:03:07.000"},   // separators are not examined
-        {"2023-06-18T14:03:07.xyz", "2023-06-18 14:03:07.000"},
-        {"2023-06-18T14:03:07.5", "2023-06-18 14:03:07.005"},
+        {"2023-06-18T14:03:07.xyz", "2023-06-18 14:03:07.000"}, {"2023-06-18T14:03:07.5", "2023-06-18 14:03:07.005"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(XmlToDateTime(c.text).Format("yyyy-MM-dd hh:mm:ss.zzz"), c.expected) << c.text;

@@ -27,8 +27,7 @@ TEST(LogWriter, WritesFormattedLinesToTheNamedFile)
     const QString dir = tmp.filePath("App/LogFiles");
     {
         tTK_LogWriter daily("auditexport", dir, 0, true);
-        EXPECT_EQ(daily.FileName(),
-                  dir + "/auditexport_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+        EXPECT_EQ(daily.FileName(), dir + "/auditexport_" + QDate::currentDate().toString("yyyyMMdd") + ".log");
     }
     QString fileName;
     {

@@ -5,11 +5,24 @@
 
 TEST(Currency, ParsesDecimalTextExactly)
 {
-    struct Case { const char* text; int64_t raw; };
+    struct Case
+    {
+        const char* text;
+        int64_t raw;
+    };
     const Case cases[] = {
-        {"0.1", 1000},       {"1.23456", 12346},  {"1.23455", 12346},  {"1.23445", 12344},
-        {"-0.00005", 0},     {"-0.00015", -2},    {"12.5", 125000},    {"  3 ", 30000},
-        {"+7", 70000},       {"1E3", 10000000},   {"2.5e-3", 25},      {".5", 5000},
+        {"0.1", 1000},
+        {"1.23456", 12346},
+        {"1.23455", 12346},
+        {"1.23445", 12344},
+        {"-0.00005", 0},
+        {"-0.00015", -2},
+        {"12.5", 125000},
+        {"  3 ", 30000},
+        {"+7", 70000},
+        {"1E3", 10000000},
+        {"2.5e-3", 25},
+        {".5", 5000},
         {"922337203685477.5807", INT64_MAX},
     };
     for (const Case& c : cases) {
@@ -34,11 +47,15 @@ TEST(Currency, ParseNamesBadText)
 
 TEST(Currency, WritesShortestAndFixedText)
 {
-    struct Case { int64_t raw; const char* shortest; const char* fixed2; };
+    struct Case
+    {
+        int64_t raw;
+        const char* shortest;
+        const char* fixed2;
+    };
     const Case cases[] = {
-        {125000, "12.5", "12.50"}, {30000, "3", "3.00"},    {-100, "-0.01", "-0.01"},
-        {0, "0", "0.00"},          {12350, "1.235", "1.24"}, {-12350, "-1.235", "-1.24"},
-        {-49, "-0.0049", "0.00"},
+        {125000, "12.5", "12.50"}, {30000, "3", "3.00"},        {-100, "-0.01", "-0.01"}, {0, "0", "0.00"},
+        {12350, "1.235", "1.24"},  {-12350, "-1.235", "-1.24"}, {-49, "-0.0049", "0.00"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Currency::FromRaw(c.raw).ToString(), QString::fromLatin1(c.shortest));

@@ -1,6 +1,6 @@
+#include "DbStatement.h"
 #include "DbConnectionSettings.h"
 #include "DbEngines.h"
-#include "DbStatement.h"
 #include "DbValues.h"
 #include "Exception.h"
 
@@ -8,7 +8,12 @@
 
 TEST(DbSqlText, FindsNamedParametersOutsideQuotesAndComments)
 {
-    struct Case { const char* sql; const char* positional; QStringList names; };
+    struct Case
+    {
+        const char* sql;
+        const char* positional;
+        QStringList names;
+    };
     const Case cases[] = {
         {"select * from t where a=:a and b = :B_2", "select * from t where a=? and b = ?", {"a", "B_2"}},
         {"values(:x,:y,:x)", "values(?,?,?)", {"x", "y", "x"}},
@@ -27,9 +32,8 @@ TEST(DbSqlText, FindsNamedParametersOutsideQuotesAndComments)
 TEST(DbSqlText, BindsByNameIgnoringCaseAndTypesNulls)
 {
     TDbSqlText text(QStringLiteral("update t set a=:A, d=:d where k=:k and a2=:a"));
-    auto bindings = TDbStatement::Bind(text, {{"a", 5, ftUnknown},
-                                              {"K", QStringLiteral("x"), ftString},
-                                              {"d", QVariant(), ftDateTime}});
+    auto bindings = TDbStatement::Bind(
+        text, {{"a", 5, ftUnknown}, {"K", QStringLiteral("x"), ftString}, {"d", QVariant(), ftDateTime}});
     ASSERT_EQ(bindings.size(), 4u);
     EXPECT_EQ(bindings[0].value, QVariant(5));
     EXPECT_TRUE(DbValues::IsNull(bindings[1].value));
@@ -61,7 +65,8 @@ TEST(DbValues, ConvertsWhatDatabasesHandOut)
     EXPECT_EQ(DbValues::ToLargeInt(QStringLiteral(" 42 ")), 42);
     EXPECT_EQ(DbValues::ToDateTime(QStringLiteral("2024-02-29T23:59:58.123")),
               TDateTime::EncodeDateTime(2024, 2, 29, 23, 59, 58, 123));
-    EXPECT_EQ(DbValues::ToDateTime(QStringLiteral("2024-02-29 08:05")), TDateTime::EncodeDateTime(2024, 2, 29, 8, 5, 0, 0));
+    EXPECT_EQ(DbValues::ToDateTime(QStringLiteral("2024-02-29 08:05")),
+              TDateTime::EncodeDateTime(2024, 2, 29, 8, 5, 0, 0));
     EXPECT_EQ(DbValues::ToDateTime(QStringLiteral("2024-02-29")), TDateTime::EncodeDate(2024, 2, 29));
     EXPECT_EQ(DbValues::IsoDateTime(TDateTime::EncodeDateTime(899, 1, 2, 3, 4, 5, 6)), "0899-01-02T03:04:05.006");
     EXPECT_THROW(DbValues::ToDateTime(QStringLiteral("2024-02-30")), Exception);
@@ -70,9 +75,9 @@ TEST(DbValues, ConvertsWhatDatabasesHandOut)
 
 TEST(DbConnectionSettings, ReadsTheSettingsVocabulary)
 {
-    auto s = TDbConnectionSettings::Parse(QStringLiteral(
-        "Provider=SQLOLEDB.1;Data Source=SRV\\INST;Initial Catalog=REG;Persist Security Info=True;"
-        "User ID=sa;Password=\"p;w\"\"d\";"));
+    auto s = TDbConnectionSettings::Parse(
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source=SRV\\INST;Initial Catalog=REG;Persist Security Info=True;"
+                       "User ID=sa;Password=\"p;w\"\"d\";"));
     EXPECT_EQ(s.fDataSource, "SRV\\INST");
     EXPECT_EQ(s.fDatabase, "REG");
     EXPECT_EQ(s.fUserId, "sa");

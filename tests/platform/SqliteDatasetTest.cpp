@@ -61,10 +61,11 @@ protected:
         TDbCommand insert(fConnection, QStringLiteral("insert into Receipts (Number, Serie, Amount, ReceiptDateTime) "
                                                       "values (:n, :s, :a, :t)"));
         for (int i = 1; i <= aCount; ++i)
-            insert.Execute({{"n", i, ftInteger},
-                            {"s", QStringLiteral("FR A"), ftString},
-                            {"a", QVariant::fromValue(Currency::FromRaw(i * 12345)), ftCurrency},
-                            {"t", QVariant::fromValue(TDateTime::EncodeDateTime(2024, 1, i, 10, 0, 0, i)), ftDateTime}});
+            insert.Execute(
+                {{"n", i, ftInteger},
+                 {"s", QStringLiteral("FR A"), ftString},
+                 {"a", QVariant::fromValue(Currency::FromRaw(i * 12345)), ftCurrency},
+                 {"t", QVariant::fromValue(TDateTime::EncodeDateTime(2024, 1, i, 10, 0, 0, i)), ftDateTime}});
         fConnection.CommitTrans();
     }
 
@@ -87,9 +88,10 @@ TEST_F(SqliteDataset, ParametersCarryEveryTypeAndTypedNulls)
               1);
     Run("insert into Receipts (Number) values (:n)", {{"n", QVariant(), ftInteger}});
 
-    auto ds = Query("select * from Receipts where Serie=:s and ReceiptDateTime between '2024-03-31T00:00:00.000' and :t "
-                    "order by Id",
-                    {{"s", QString::fromUtf8("FR 'A' çã"), ftString}, {"t", QVariant::fromValue(when), ftDateTime}});
+    auto ds =
+        Query("select * from Receipts where Serie=:s and ReceiptDateTime between '2024-03-31T00:00:00.000' and :t "
+              "order by Id",
+              {{"s", QString::fromUtf8("FR 'A' çã"), ftString}, {"t", QVariant::fromValue(when), ftDateTime}});
     ASSERT_FALSE(ds->Eof());
     EXPECT_EQ(ds->FieldByName("number").AsInteger(), 7);
     EXPECT_EQ(ds->FieldByName("SERIE").AsString(), QString::fromUtf8("FR 'A' çã"));
@@ -134,7 +136,10 @@ TEST_F(SqliteDataset, NavigatesAndCountsAStreamedResult)
 TEST_F(SqliteDataset, ErrorsCarryTheDriversMessage)
 {
     EXPECT_EQ(Error([&] { Query("select * from Nowhere"); }), "no such table: Nowhere");
-    EXPECT_EQ(Error([&] { Run("insert into Receipts (Id) values (1)"); Run("insert into Receipts (Id) values (1)"); }),
+    EXPECT_EQ(Error([&] {
+                  Run("insert into Receipts (Id) values (1)");
+                  Run("insert into Receipts (Id) values (1)");
+              }),
               "UNIQUE constraint failed: Receipts.Id");
     EXPECT_EQ(Error([&] { Query("delete from Receipts"); }), "CommandText does not return a result set");
     EXPECT_EQ(Error([&] { Query("select * from Receipts")->FieldByName("Missing"); }), "Field 'Missing' not found");
@@ -161,7 +166,8 @@ TEST_F(SqliteDataset, AnswersTheServerSessionAndCatalogueStatements)
 
     auto exists = [&](const QString& aTested) {
         return Query("select case when object_id('" + aTested + "') is null then 0 else 1 end as Value")
-            ->FieldByName("Value").AsString();
+            ->FieldByName("Value")
+            .AsString();
     };
     EXPECT_EQ(exists("[receipts]"), "1");
     EXPECT_EQ(exists("[Nowhere]"), "0");

@@ -1,17 +1,19 @@
-#include "Exception.h"
 #include "TDateTime.h"
+#include "Exception.h"
 
-#include <gtest/gtest.h>
 #include <ctime>
+#include <gtest/gtest.h>
 
 TEST(TDateTime, EncodesAndDecodesEveryMillisecondExactly)
 {
-    struct Case { int y, m, d, h, n, s, z; double days; };
+    struct Case
+    {
+        int y, m, d, h, n, s, z;
+        double days;
+    };
     const Case cases[] = {
-        {1899, 12, 30, 0, 0, 0, 0, 0.0},
-        {1900, 1, 1, 0, 0, 0, 0, 2.0},
-        {2023, 6, 18, 14, 3, 7, 45, 45095.0},
-        {2024, 2, 29, 23, 59, 59, 999, 45351.0},
+        {1899, 12, 30, 0, 0, 0, 0, 0.0},      {1900, 1, 1, 0, 0, 0, 0, 2.0},
+        {2023, 6, 18, 14, 3, 7, 45, 45095.0}, {2024, 2, 29, 23, 59, 59, 999, 45351.0},
         {2024, 12, 31, 0, 0, 0, 1, 45657.0},
     };
     for (const Case& c : cases) {

@@ -60,8 +60,8 @@ std::unique_ptr<kReceipt> SpreadReceipt(const SpreadCase& aCase)
     QString lines;
     for (const Line& line : aCase.lines)
         lines += LineXml(line);
-    auto r = ReadReceipt(ReceiptXml(u"<TotalAmount>%1</TotalAmount><Lines>%2</Lines>"_s.arg(
-        QLatin1String(aCase.totalAmount), lines)));
+    auto r = ReadReceipt(
+        ReceiptXml(u"<TotalAmount>%1</TotalAmount><Lines>%2</Lines>"_s.arg(QLatin1String(aCase.totalAmount), lines)));
     r->CalcLinesNetAmount();
     return r;
 }
@@ -73,23 +73,28 @@ const SpreadCase kSpreadCases[] = {
     {"thirds without drift", "2", {{'P', "1", "0.67"}, {'P', "1", "0.66"}, {'P', "1", "0.67"}, {'s', "1", "-1"}}},
     {"line-level discount", "4.5", {{'P', "5", "4.5", "4.5", "-0.5"}, {'D', "0.5", "-0.5"}}},
     {"line-level markup", "5.5", {{'P', "5", "5.5", "5.5", "0.5"}, {'M', "0.5", "0.5"}}},
-    {"line-level percentages", "20.2",
+    {"line-level percentages",
+     "20.2",
      {{'P', "20", "18", "18", "-2"}, {'d', "2", "-2"}, {'P', "2", "2.2", "2.2", "0.2"}, {'m', "0.2", "0.2"}}},
     {"free of charge takes no share", "9", {{'P', "10", "9"}, {'F', "5", "0"}, {'S', "1", "-1"}}},
     {"last item line absorbs a difference", "10.01", {{'P', "5", "5"}, {'P', "5", "5.01"}}},
     {"subtotal markup over a collected amount", "11", {{'P', "4", "4.4"}, {'C', "6", "6.6"}, {'u', "1", "1"}}},
     {"vouchers share like products", "22", {{'V', "10", "11"}, {'P', "10", "11"}, {'U', "2", "2"}}},
-    {"subtotal and text lines take no share", "9",
+    {"subtotal and text lines take no share",
+     "9",
      {{'P', "10", "9"}, {'T', "10", "0"}, {'X', "", "0"}, {'S', "1", "-1"}}},
     {"returns take a negative base", "9", {{'R', "5", "-4.5"}, {'P', "15", "13.5"}, {'S', "1", "-1"}}},
     {"subtotal discount before the first item only counts", "9", {{'S', "1", "-1"}, {'P', "10", "10"}}},
-    {"ratio over the running total with earlier discounts", "7.2",
+    {"ratio over the running total with earlier discounts",
+     "7.2",
      {{'P', "10", "7.2", "8", "-2"}, {'D', "2", "-2"}, {'S', "0.8", "-0.8"}}},
-    {"second subtotal discount works on current net amounts", "8.1",
+    {"second subtotal discount works on current net amounts",
+     "8.1",
      {{'P', "10", "8.1", "10"}, {'S', "1", "-1"}, {'S', "0.9", "-0.9"}}},
     // The line-level discount before any item lowers T to 10 but not the base 11: shares total
     // -1.10 and the last receiver gives 0.10 back so that exactly the discount is spread.
-    {"last receiver corrects the spread to the discount", "9",
+    {"last receiver corrects the spread to the discount",
+     "9",
      {{'D', "1", "-1"}, {'P', "11", "10", "11"}, {'S', "1", "-1"}}},
 };
 
@@ -129,7 +134,7 @@ TEST(ReceiptAmounts, EveryLineKindSignsItsAmount)
     const auto r = ReadReceipt(ReceiptFixture(u"full.xml"_s));
     // In fixture order: sale, return, weighted, voucher sale (free), voucher redeem, gift card sale,
     // gift card redeem, subtotal, text, four discounts, four markups, collected amount, free product.
-    const char* expected[] = {"3",   "-9",    "4.58", "0",    "-5",   "25",  "-7.5", "0",    "0",    "-0.5",
+    const char* expected[] = {"3",     "-9", "4.58", "0",    "-5",   "25",  "-7.5", "0",    "0", "-0.5",
                               "-0.46", "-1", "-1.2", "0.25", "0.08", "0.3", "0.41", "3.99", "0"};
     ASSERT_EQ(r->Lines().Count(), int(std::size(expected)));
     for (int i = 0; i < r->Lines().Count(); ++i)
@@ -169,8 +174,8 @@ TEST(ReceiptAmounts, LookupsByTaxCode)
     EXPECT_EQ(r->GetTaxRate(u"x"_s), Currency());
     EXPECT_EQ(r->Taxes().GetByTaxCode(u"X"_s), r->Taxes()[0]);
     EXPECT_EQ(r->Taxes().GetByTaxCode(u"Z"_s), nullptr);
-    EXPECT_EQ(r->GetNetAmount(Money("12.3"), u"X"_s), Currency(10));   // the first VAT line: 23 %
-    EXPECT_EQ(r->GetNetAmount(Currency(1), u"R"_s), Money("0.9434"));  // 100 / 106, rounded once
+    EXPECT_EQ(r->GetNetAmount(Money("12.3"), u"X"_s), Currency(10));    // the first VAT line: 23 %
+    EXPECT_EQ(r->GetNetAmount(Currency(1), u"R"_s), Money("0.9434"));   // 100 / 106, rounded once
     EXPECT_EQ(r->GetNetAmount(Money("12.3"), u"Z"_s), Money("12.3"));
 
     const auto salesTaxOnly =
@@ -183,10 +188,10 @@ TEST(ReceiptAmounts, TextsForPrintersUnlessSpecialCharactersAreSupported)
     const QString special = u"TOTALE \u20AC caf\u00E9"_s;
     const QString plain = u"TOT. E caf "_s;
     kReceipt r;
-    auto product = kReceiptLineProductSale::Build(&r, u"1"_s, special, Currency(1), {}, {}, {}, Currency(1),
-                                                  Currency(1), {}, {});
-    auto discount = kReceiptLineDiscountAmount::Build<kReceiptLineMarkupAmountOnSubTotal>(&r, special, Currency(1),
-                                                                                          {}, {}, {});
+    auto product =
+        kReceiptLineProductSale::Build(&r, u"1"_s, special, Currency(1), {}, {}, {}, Currency(1), Currency(1), {}, {});
+    auto discount =
+        kReceiptLineDiscountAmount::Build<kReceiptLineMarkupAmountOnSubTotal>(&r, special, Currency(1), {}, {}, {});
     kReceiptMessageTextLine text(&r);
     kReceiptMessageBarcodeLine barcode(&r);
     kReceiptMessageImageLine image(&r);
@@ -226,8 +231,8 @@ TEST(ReceiptAmounts, FactoriesFillTheNamedFieldsOnly)
     EXPECT_FALSE(product->FreeOfCharge());
     EXPECT_EQ(r.Lines().Count(), 0);   // the caller adds it
 
-    auto redeem = kReceiptLineGiftCardRedeem::Build(&r, u"G"_s, u"D"_s, u"Dep"_s, u"A"_s, Money("7.5"), u"mode"_s,
-                                                    u"info"_s);
+    auto redeem =
+        kReceiptLineGiftCardRedeem::Build(&r, u"G"_s, u"D"_s, u"Dep"_s, u"A"_s, Money("7.5"), u"mode"_s, u"info"_s);
     EXPECT_EQ(redeem->LineType(), rlt_GiftCardRedeem);
     EXPECT_EQ(redeem->TaxMode(), u"mode"_s);
     EXPECT_EQ(redeem->GetAmount(), Money("-7.5"));

@@ -31,8 +31,8 @@ TEST(ReceiptCodes, EveryValueHasItsCodeAndReadsBackInAnyCase)
     ExpectCodes(U::EncodeReceiptType, U::DecodeReceiptType,
                 {"Sale", "Refund", "Void", "InvoiceSale", "InvoiceSaleFromReceipt"});
     ExpectCodes(U::EncodeLineType, U::DecodeLineType,
-                {"productsale", "productreturn", "weightedproductsale", "vouchersale", "voucherredeem",
-                 "giftcardsale", "giftcardredeem", "subtotal", "text", "discountamount", "discountpercentage",
+                {"productsale", "productreturn", "weightedproductsale", "vouchersale", "voucherredeem", "giftcardsale",
+                 "giftcardredeem", "subtotal", "text", "discountamount", "discountpercentage",
                  "discountamountonsubtotal", "discountpercentageonsubtotal", "markupamount", "markuppercentage",
                  "markupamountonsubtotal", "markuppercentageonsubtotal", "collectamount"});
     ExpectCodes(U::EncodePaymentType, U::DecodePaymentType,
@@ -44,9 +44,9 @@ TEST(ReceiptCodes, EveryValueHasItsCodeAndReadsBackInAnyCase)
     ExpectCodes(U::EncodeAlignment, U::DecodeAlignment, {"", "right", "center", "left"});
     ExpectCodes(U::EncodeBarcodeType, U::DecodeBarcodeType,
                 {"ean13", "ean8", "code39", "code128", "qrcode", "upca", "upce", "interleaved2of5"});
-    ExpectCodes(U::EncodeEffect, U::DecodeEffect,
-                {"bold", "italic", "underline", "doubleheight", "doublewidth", "doublesize", "invertcolors",
-                 "condensed"});
+    ExpectCodes(
+        U::EncodeEffect, U::DecodeEffect,
+        {"bold", "italic", "underline", "doubleheight", "doublewidth", "doublesize", "invertcolors", "condensed"});
     ExpectCodes(U::EncodeImageSource, U::DecodeImageSource, {"resource", "filesystem"});
 }
 
@@ -75,7 +75,12 @@ TEST(ReceiptCodes, DefaultsOfTheLenientDecoders)
 TEST(ReceiptCodes, UnknownCodesFailWithTheLoweredInput)
 {
     using U = krptUtil;
-    struct Case { std::function<void(const QString&)> decode; const char* input; const char* message; };
+    struct Case
+    {
+        std::function<void(const QString&)> decode;
+        const char* input;
+        const char* message;
+    };
     const Case cases[] = {
         {U::DecodeReceiptType, "Sales", "ReceiptType sales is invalid"},
         {U::DecodeReceiptType, "", "ReceiptType  is invalid"},
@@ -106,22 +111,26 @@ TEST(ReceiptCodes, EffectSets)
 
     EXPECT_EQ(U::EncodeEffects({le_underline, le_bold}), u"bold,underline"_s);
     EXPECT_EQ(U::EncodeEffects({}), QString());
-    const tkReceiptMessageLineEffectSet all{le_condensed, le_invertcolors, le_doublesize, le_doublewidth,
-                                            le_doubleheight, le_underline, le_italic, le_bold};
+    const tkReceiptMessageLineEffectSet all{le_condensed,    le_invertcolors, le_doublesize, le_doublewidth,
+                                            le_doubleheight, le_underline,    le_italic,     le_bold};
     EXPECT_EQ(U::DecodeEffects(U::EncodeEffects(all)), all);
 }
 
 TEST(ReceiptCodes, NormalizeTextKeepsPlainAsciiAndTheLength)
 {
-    struct Case { const char16_t* input; const char16_t* output; };
+    struct Case
+    {
+        const char16_t* input;
+        const char16_t* output;
+    };
     const Case cases[] = {
         {u"TOTALE \u20AC", u"TOT. E"},
         {u"Fa\u00E7a \u00FAltimo", u"Fa a  ltimo"},   // small letters are not transliterated
         {u"\u00C0\u00D9\u00C8\u00C9\u00D2\u00D6\u00C7\u00CF\u00CC", u"AUEEOOCII"},
-        {u"TOTAL\u00C8", u"TOT."},                     // accents go before TOTALE is shortened
+        {u"TOTAL\u00C8", u"TOT."},   // accents go before TOTALE is shortened
         {u"totale", u"totale"},
         {u"a\tb\r\n\u007F\u0080", u"a b  \u007F "},
-        {u"\U0001F600", u"  "},                         // two UTF-16 units, two spaces
+        {u"\U0001F600", u"  "},   // two UTF-16 units, two spaces
     };
     for (const Case& c : cases)
         EXPECT_EQ(krptUtil::NormalizeText(QString::fromUtf16(c.input)), QString::fromUtf16(c.output));

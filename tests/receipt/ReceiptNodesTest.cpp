@@ -48,10 +48,19 @@ TEST(ReceiptNodes, TheFirstChildOfTheExactNameCounts)
 
 TEST(ReceiptNodes, MoneyIsReadExactly)
 {
-    struct Case { const char* text; const char* value; };
+    struct Case
+    {
+        const char* text;
+        const char* value;
+    };
     const Case cases[] = {
-        {"0", "0"}, {"12.345", "12.345"}, {"1.23456", "1.2346"}, {"1.23445", "1.2344"}, {"0.1", "0.1"},
-        {"-4.5", "-4.5"}, {"922337203685477.5807", "922337203685477.5807"},
+        {"0", "0"},
+        {"12.345", "12.345"},
+        {"1.23456", "1.2346"},
+        {"1.23445", "1.2344"},
+        {"0.1", "0.1"},
+        {"-4.5", "-4.5"},
+        {"922337203685477.5807", "922337203685477.5807"},
     };
     for (const Case& c : cases) {
         const Parent p(u"<M>%1</M>"_s.arg(QLatin1String(c.text)));
@@ -81,7 +90,12 @@ TEST(ReceiptNodes, DateTimesWithAndWithoutMilliseconds)
 TEST(ReceiptNodes, ConversionErrorsNameTheNodeAndTheCause)
 {
     using U = krptUtil;
-    struct Case { const char* children; std::function<void(pugi::xml_node)> read; const char* message; };
+    struct Case
+    {
+        const char* children;
+        std::function<void(pugi::xml_node)> read;
+        const char* message;
+    };
     const Case cases[] = {
         {"<M>abc</M>", [](auto n) { U::GetNodeValueAsCurrency(n, "M"); },
          "Error in processing node M as currency.\r\n'abc' is not a valid floating point value"},

@@ -32,7 +32,11 @@ TEST(ReceiptReader, ReceiptAsRootOrUnderAnEnvelope)
 
 TEST(ReceiptReader, RequiredElements)
 {
-    struct Case { const char* xml; const char* message; };
+    struct Case
+    {
+        const char* xml;
+        const char* message;
+    };
     const Case cases[] = {
         {"<Receipt><Lines/><Taxes/><Payments/></Receipt>", "ReceiptType  is invalid"},
         {"<Receipt><Type>Sale</Type><Taxes/><Payments/></Receipt>", "Unable to find Lines node "},
@@ -67,14 +71,18 @@ TEST(ReceiptReader, DefaultsOfMissingElements)
     EXPECT_EQ(emptyLayout->BusinessDate(), At(2024, 5, 6));
     EXPECT_FALSE(ReadReceipt(ReceiptXml(u"<Layout>L</Layout>"_s))->DefaultLayout());
 
-    const auto unknownReference = ReadReceipt(
-        ReceiptXml(u"<References><OriginalReceipt><ReferenceType>Other</ReferenceType></OriginalReceipt></References>"_s));
+    const auto unknownReference = ReadReceipt(ReceiptXml(
+        u"<References><OriginalReceipt><ReferenceType>Other</ReferenceType></OriginalReceipt></References>"_s));
     EXPECT_EQ(unknownReference->OriginalReceipt().ReferenceType, rrt_OriginalReceipt);
 }
 
 TEST(ReceiptReader, CustomerZipCodeFallsBackToTheOtherSpelling)
 {
-    struct Case { const char* elements; const char* zipCode; };
+    struct Case
+    {
+        const char* elements;
+        const char* zipCode;
+    };
     const Case cases[] = {
         {"<CustomerZIPCode>1000-001</CustomerZIPCode><CustomerZipCode>2000-002</CustomerZipCode>", "1000-001"},
         {"<CustomerZIPCode/><CustomerZipCode>2000-002</CustomerZipCode>", "2000-002"},
@@ -129,9 +137,10 @@ TEST(ReceiptReader, LineElements)
 
 TEST(ReceiptReader, TaxesAndPaymentsTakeOnlyTheirElements)
 {
-    const auto r = ReadReceipt(ReceiptXml(u"<Taxes><Note/><Tax><Type>vat</Type><Code>A</Code><Rate>23</Rate></Tax></Taxes>"
-                                          "<Payments><Pay><Type>cash</Type></Pay><Payment><Type>CHANGE</Type>"
-                                          "<Amount>1</Amount></Payment></Payments>"_s));
+    const auto r =
+        ReadReceipt(ReceiptXml(u"<Taxes><Note/><Tax><Type>vat</Type><Code>A</Code><Rate>23</Rate></Tax></Taxes>"
+                               "<Payments><Pay><Type>cash</Type></Pay><Payment><Type>CHANGE</Type>"
+                               "<Amount>1</Amount></Payment></Payments>"_s));
     ASSERT_EQ(r->Taxes().Count(), 1);
     EXPECT_EQ(r->Taxes()[0]->TaxRate(), Currency(23));
     EXPECT_EQ(r->Taxes()[0]->Owner(), r.get());
@@ -144,7 +153,12 @@ TEST(ReceiptReader, TaxesAndPaymentsTakeOnlyTheirElements)
 
 TEST(ReceiptReader, MessageLinesOfAReceipt)
 {
-    struct Case { const char* barcode; int32_t minVersion; bool hri; };
+    struct Case
+    {
+        const char* barcode;
+        int32_t minVersion;
+        bool hri;
+    };
     const Case cases[] = {
         {"<QRCodeMinVersion>0</QRCodeMinVersion>", 1, true},
         {"<QRCodeMinVersion>1</QRCodeMinVersion>", 1, true},
@@ -153,8 +167,9 @@ TEST(ReceiptReader, MessageLinesOfAReceipt)
         {"<QRCodeMinVersion>5</QRCodeMinVersion><HRI>0</HRI>", 5, false},
     };
     for (const Case& c : cases) {
-        const auto r = ReadReceipt(ReceiptXml(
-            u"<TrailerMessages><Barcode><Type>upca</Type>%1</Barcode></TrailerMessages>"_s.arg(QLatin1String(c.barcode))));
+        const auto r =
+            ReadReceipt(ReceiptXml(u"<TrailerMessages><Barcode><Type>upca</Type>%1</Barcode></TrailerMessages>"_s.arg(
+                QLatin1String(c.barcode))));
         ASSERT_EQ(r->TrailerMessages().Count(), 1) << c.barcode;
         const auto* barcode = dynamic_cast<const kReceiptMessageBarcodeLine*>(r->TrailerMessages()[0]);
         ASSERT_NE(barcode, nullptr);
@@ -165,10 +180,10 @@ TEST(ReceiptReader, MessageLinesOfAReceipt)
     }
 
     // Effects, the image's name and source are not part of a receipt's message lines.
-    const auto r = ReadReceipt(ReceiptXml(
-        u"<LeaderLines><Logo/><Text><Value>Ol\u00E1</Value><Size>2</Size><Alignment>RIGHT</Alignment>"
-        "<Effects>bold</Effects></Text><Image><Alignment>left</Alignment><Value>x.bmp</Value>"
-        "<Source>filesystem</Source></Image></LeaderLines>"_s));
+    const auto r = ReadReceipt(
+        ReceiptXml(u"<LeaderLines><Logo/><Text><Value>Ol\u00E1</Value><Size>2</Size><Alignment>RIGHT</Alignment>"
+                   "<Effects>bold</Effects></Text><Image><Alignment>left</Alignment><Value>x.bmp</Value>"
+                   "<Source>filesystem</Source></Image></LeaderLines>"_s));
     ASSERT_EQ(r->LeaderLines().Count(), 2);
     const auto* text = dynamic_cast<const kReceiptMessageTextLine*>(r->LeaderLines()[0]);
     ASSERT_NE(text, nullptr);

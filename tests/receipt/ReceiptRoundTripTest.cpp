@@ -211,12 +211,11 @@ TEST(ReceiptRoundTrip, WrittenAndReadBackKeepsTheValuesTheFormCarries)
     r->SetDefaultLayout(true);
     r->OriginalReceipt().ExternalReference = u"EXT-OR"_s;
     static_cast<kReceiptLineVoucherRedeem*>(r->Lines()[4])->SetFreeOfCharge(true);
-    r->Lines().Add(kReceiptLineProductSale::Build(r.get(), u"9"_s, u"Extra"_s, Currency(1), u"UN"_s, u"D9"_s,
-                                                  u"A"_s, Currency(2), Currency(2), u"info"_s, u"VC"_s));
-    r->Lines().Add(kReceiptLineDiscountAmount::Build(r.get(), u"Promo"_s, Money("0.1"), u"R1"_s, u"Note"_s,
-                                                     u"info"_s));
-    auto redeem = kReceiptLineGiftCardRedeem::Build(r.get(), u"G9"_s, u"Card"_s, u"D4"_s, u"C"_s, Currency(3),
-                                                    u"TM"_s, u"info"_s);
+    r->Lines().Add(kReceiptLineProductSale::Build(r.get(), u"9"_s, u"Extra"_s, Currency(1), u"UN"_s, u"D9"_s, u"A"_s,
+                                                  Currency(2), Currency(2), u"info"_s, u"VC"_s));
+    r->Lines().Add(kReceiptLineDiscountAmount::Build(r.get(), u"Promo"_s, Money("0.1"), u"R1"_s, u"Note"_s, u"info"_s));
+    auto redeem = kReceiptLineGiftCardRedeem::Build(r.get(), u"G9"_s, u"Card"_s, u"D4"_s, u"C"_s, Currency(3), u"TM"_s,
+                                                    u"info"_s);
     redeem->SetFreeOfCharge(true);
     r->Lines().Add(std::move(redeem));
     auto* barcode = static_cast<kReceiptMessageBarcodeLine*>(r->TrailerMessages()[0]);

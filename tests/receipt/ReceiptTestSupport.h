@@ -11,10 +11,16 @@
 #include "TestSupport.h"
 
 // Readable values in test failures.
-inline void PrintTo(const Currency& aValue, std::ostream* aStream) { *aStream << aValue.ToString().toStdString(); }
+inline void PrintTo(const Currency& aValue, std::ostream* aStream)
+{
+    *aStream << aValue.ToString().toStdString();
+}
 
 // Money from its decimal text.
-inline Currency Money(const char* aText) { return Currency::Parse(QString::fromLatin1(aText)); }
+inline Currency Money(const char* aText)
+{
+    return Currency::Parse(QString::fromLatin1(aText));
+}
 
 // A fixture of tests/fixtures/receipt as text.
 QString ReceiptFixture(const QString& aName);
@@ -25,4 +31,3 @@ std::unique_ptr<kReceipt> ReadReceipt(const QString& aXml);
 // A receipt document made of the given elements inside Receipt, with empty Lines, Taxes and Payments
 // unless aBody names them.
 QString ReceiptXml(const QString& aBody);
-

@@ -63,7 +63,7 @@ TEST(ReceiptWriter, LineElements)
     product->SetAttribute(rla_Service);
     r.Lines().Add(std::move(product));
     r.Lines().Add(kReceiptLineDiscountAmount::Build<kReceiptLineMarkupAmountOnSubTotal>(&r, u"M"_s, Money("0.3"),
-                                                                                       u"R"_s, u"N"_s, u"I"_s));
+                                                                                        u"R"_s, u"N"_s, u"I"_s));
     const QString xml = r.Serialize();
     EXPECT_EQ(ElementXml(xml, u"Lines"_s),
               u"<Lines><productreturn><Code/><Description/><Quantity>2</Quantity><UOM/><Department/><TaxCode/>"

@@ -1,10 +1,13 @@
 // Stored receipts turned into SAF-T invoices, customers, products and tax entries.
-#include "ExportFixture.h"
 #include "Exception.h"
+#include "ExportFixture.h"
 #include "TestSupport.h"
 
 namespace {
-Currency Money(const char* aText) { return Currency::Parse(QString::fromLatin1(aText)); }
+Currency Money(const char* aText)
+{
+    return Currency::Parse(QString::fromLatin1(aText));
+}
 
 }
 
@@ -62,9 +65,14 @@ TEST_F(ExportTest, ExemptLinesCarryTheirReasonAndRatesGetTheirCodes)
 {
     tReceiptDoc doc;
     doc.Total = "5";
-    struct Rate { const char* code; const char* rate; const char* ptCode; };
-    const Rate rates[] = {{"2300", "23", "NOR"}, {"1300", "13", "INT"}, {"0600", "6", "RED"},
-                          {"M07", "0", "ISE"},   {"0500", "5", "NOR"}};
+    struct Rate
+    {
+        const char* code;
+        const char* rate;
+        const char* ptCode;
+    };
+    const Rate rates[] = {
+        {"2300", "23", "NOR"}, {"1300", "13", "INT"}, {"0600", "6", "RED"}, {"M07", "0", "ISE"}, {"0500", "5", "NOR"}};
     for (const Rate& r : rates) {
         doc.Lines += SaleLine(r.code, QStringLiteral("Artigo %1").arg(r.code), "1", "1", r.code);
         doc.Taxes += TaxLine(r.code, r.rate == QString("0") ? "Isento artigo 9.º do CIVA" : "IVA", r.rate);
@@ -88,7 +96,13 @@ TEST_F(ExportTest, ExemptLinesCarryTheirReasonAndRatesGetTheirCodes)
 
 TEST_F(ExportTest, CustomerKeys)
 {
-    struct Case { const char* taxCode; const char* name; const char* invoiceNo; const char* customerId; };
+    struct Case
+    {
+        const char* taxCode;
+        const char* name;
+        const char* invoiceNo;
+        const char* customerId;
+    };
     const Case cases[] = {
         {"PT123456789", "Ana Lda", "FR A/1", "123456789"},
         {"999999990", "CONSUMIDOR FINAL", "FR A/2", "999999990"},
@@ -130,8 +144,7 @@ TEST_F(ExportTest, ThePeriodTakesItsFirstAndLastMillisecond)
     auto at = [](int aDay, int aHour, int aMinute, int aSecond, int aMSec) {
         return TDateTime::EncodeDateTime(2024, 3, aDay, aHour, aMinute, aSecond, aMSec);
     };
-    const TDateTime times[] = {at(9, 23, 59, 59, 999), at(10, 0, 0, 0, 0), at(20, 23, 59, 59, 999),
-                               at(21, 0, 0, 0, 0)};
+    const TDateTime times[] = {at(9, 23, 59, 59, 999), at(10, 0, 0, 0, 0), at(20, 23, 59, 59, 999), at(21, 0, 0, 0, 0)};
     for (TDateTime t : times) {
         tReceiptDoc doc = SimpleSale("1");
         doc.InvoiceNumber = QStringLiteral("FR A/%1").arg(fNextNumber);

@@ -1,6 +1,6 @@
 // The document built from the model, its text and its file.
-#include "ExportFixture.h"
 #include "Exception.h"
+#include "ExportFixture.h"
 #include "TestSupport.h"
 #include "uSAFTPT_XmlText.h"
 
@@ -33,10 +33,15 @@ QStringList Excerpt(const QString& aText, const QString& aFrom, const QString& a
 
 TEST(Format, AmountsDatesAndFlags)
 {
-    struct Case { int decimals; const char* value; const char* text; };
-    const Case cases[] = {{2, "1234.5", "1234.50"}, {2, "0.005", "0.01"},   {2, "-0.005", "-0.01"},
-                          {4, "-0.1234", "-0.1234"}, {2, "0", "0.00"},      {4, "12", "12.0000"},
-                          {2, "-0.004", "0.00"},    {2, "2.345", "2.35"},   {2, "123456789.995", "123456790.00"}};
+    struct Case
+    {
+        int decimals;
+        const char* value;
+        const char* text;
+    };
+    const Case cases[] = {{2, "1234.5", "1234.50"},  {2, "0.005", "0.01"}, {2, "-0.005", "-0.01"},
+                          {4, "-0.1234", "-0.1234"}, {2, "0", "0.00"},     {4, "12", "12.0000"},
+                          {2, "-0.004", "0.00"},     {2, "2.345", "2.35"}, {2, "123456789.995", "123456790.00"}};
     for (const Case& c : cases)
         EXPECT_EQ(kSAFTPTController::FormatAmount(c.decimals, Currency::Parse(QString::fromLatin1(c.value))), c.text)
             << c.value;
@@ -86,25 +91,17 @@ TEST_F(ExportTest, HeaderAndMasterFiles)
                                 "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n  <Header>\r\n"));
     EXPECT_EQ(Joined(Excerpt(text, "<CompanyName>", "<StartDate>")),
               Joined(QStringList{"    <CompanyName>Loja &amp; Filhos, Lda</CompanyName>",
-                           "    <BusinessName>Loja</BusinessName>",
-                           "    <CompanyAddress>",
-                           "      <AddressDetail>Rua Augusta 1</AddressDetail>",
-                           "      <City>Lisboa</City>",
-                           "      <PostalCode>1100-053</PostalCode>",
-                           "      <Country>PT</Country>",
-                           "    </CompanyAddress>",
-                           "    <FiscalYear>2024</FiscalYear>",
-                           "    <StartDate>2021-12-01</StartDate>"}));
+                                 "    <BusinessName>Loja</BusinessName>", "    <CompanyAddress>",
+                                 "      <AddressDetail>Rua Augusta 1</AddressDetail>", "      <City>Lisboa</City>",
+                                 "      <PostalCode>1100-053</PostalCode>", "      <Country>PT</Country>",
+                                 "    </CompanyAddress>", "    <FiscalYear>2024</FiscalYear>",
+                                 "    <StartDate>2021-12-01</StartDate>"}));
     EXPECT_EQ(Joined(Excerpt(text, "<TaxTable>", "</TaxTable>")),
-              Joined(QStringList{"    <TaxTable>",
-                           "      <TaxTableEntry>",
-                           "        <TaxType>IVA</TaxType>",
-                           "        <TaxCountryRegion>PT</TaxCountryRegion>",
-                           "        <TaxCode>NOR</TaxCode>",
-                           "        <Description>Taxa Normal</Description>",
-                           "        <TaxPercentage>23.00</TaxPercentage>",
-                           "      </TaxTableEntry>",
-                           "    </TaxTable>"}));
+              Joined(QStringList{"    <TaxTable>", "      <TaxTableEntry>", "        <TaxType>IVA</TaxType>",
+                                 "        <TaxCountryRegion>PT</TaxCountryRegion>", "        <TaxCode>NOR</TaxCode>",
+                                 "        <Description>Taxa Normal</Description>",
+                                 "        <TaxPercentage>23.00</TaxPercentage>", "      </TaxTableEntry>",
+                                 "    </TaxTable>"}));
     EXPECT_TRUE(text.endsWith("</AuditFile>"));
 }
 
@@ -116,18 +113,14 @@ TEST_F(ExportTest, CustomersWithoutNameOrCityGetTheUnknownDefault)
     Store(doc);
     fRegistry.Execute("update Receipts set Receipt = replace(Receipt, '<CustomerCity>Lisboa</CustomerCity>', '')");
     Export();
-    EXPECT_EQ(Joined(Excerpt(fController->Output(), "<CustomerID>123456789", "<SelfBillingIndicator>")),
-              Joined(QStringList{"      <CustomerID>123456789</CustomerID>",
-                           "      <AccountID>Desconhecido</AccountID>",
+    EXPECT_EQ(
+        Joined(Excerpt(fController->Output(), "<CustomerID>123456789", "<SelfBillingIndicator>")),
+        Joined(QStringList{"      <CustomerID>123456789</CustomerID>", "      <AccountID>Desconhecido</AccountID>",
                            "      <CustomerTaxID>123456789</CustomerTaxID>",
-                           "      <CompanyName>Desconhecido</CompanyName>",
-                           "      <BillingAddress>",
-                           "        <AddressDetail>Rua 1</AddressDetail>",
-                           "        <City>Desconhecido</City>",
-                           "        <PostalCode>1000-001</PostalCode>",
-                           "        <Country>PT</Country>",
-                           "      </BillingAddress>",
-                           "      <SelfBillingIndicator>0</SelfBillingIndicator>"}));
+                           "      <CompanyName>Desconhecido</CompanyName>", "      <BillingAddress>",
+                           "        <AddressDetail>Rua 1</AddressDetail>", "        <City>Desconhecido</City>",
+                           "        <PostalCode>1000-001</PostalCode>", "        <Country>PT</Country>",
+                           "      </BillingAddress>", "      <SelfBillingIndicator>0</SelfBillingIndicator>"}));
 }
 
 TEST_F(ExportTest, SalesInvoicesWithTheirLinesTotalsAndPayments)
@@ -153,31 +146,33 @@ TEST_F(ExportTest, SalesInvoicesWithTheirLinesTotalsAndPayments)
     Export();
     const QString text = fController->Output();
     EXPECT_EQ(Joined(Excerpt(text, "<NumberOfEntries>", "<TotalCredit>")),
-              Joined(QStringList{"      <NumberOfEntries>4</NumberOfEntries>", "      <TotalDebit>0.00</TotalDebit>",
-                           "      <TotalCredit>12.03</TotalCredit>"}));   // 10.00 + 2.0325: the cancelled 99 is left out
+              Joined(QStringList{
+                  "      <NumberOfEntries>4</NumberOfEntries>", "      <TotalDebit>0.00</TotalDebit>",
+                  "      <TotalCredit>12.03</TotalCredit>"}));   // 10.00 + 2.0325: the cancelled 99 is left out
     EXPECT_EQ(Joined(Excerpt(text, "<InvoiceNo>FR 2024A/1", "<CustomerID>")),
               Joined(QStringList{"        <InvoiceNo>FR 2024A/1</InvoiceNo>",
-                           "        <ATCUD>ABCD1234-1</ATCUD>",
-                           "        <DocumentStatus>",
-                           "          <InvoiceStatus>N</InvoiceStatus>",
-                           "          <InvoiceStatusDate>2024-03-15T10:00:00</InvoiceStatusDate>",
-                           "          <SourceID>Generic</SourceID>",
-                           "          <SourceBilling>P</SourceBilling>",
-                           "        </DocumentStatus>",
-                           "        <Hash>hash</Hash>",
-                           "        <HashControl>1</HashControl>",
-                           "        <InvoiceDate>2024-03-15</InvoiceDate>",
-                           "        <InvoiceType>FR</InvoiceType>",
-                           "        <SpecialRegimes>",
-                           "          <SelfBillingIndicator>0</SelfBillingIndicator>",
-                           "          <CashVATSchemeIndicator>0</CashVATSchemeIndicator>",
-                           "          <ThirdPartiesBillingIndicator>0</ThirdPartiesBillingIndicator>",
-                           "        </SpecialRegimes>",
-                           "        <SourceID>OP1</SourceID>",
-                           "        <SystemEntryDate>2024-03-15T10:00:00</SystemEntryDate>",
-                           "        <CustomerID>999999990</CustomerID>"}));
-    EXPECT_EQ(Joined(Excerpt(text, "<Line>", "</DocumentTotals>")),
-              Joined(QStringList{"        <Line>",
+                                 "        <ATCUD>ABCD1234-1</ATCUD>",
+                                 "        <DocumentStatus>",
+                                 "          <InvoiceStatus>N</InvoiceStatus>",
+                                 "          <InvoiceStatusDate>2024-03-15T10:00:00</InvoiceStatusDate>",
+                                 "          <SourceID>Generic</SourceID>",
+                                 "          <SourceBilling>P</SourceBilling>",
+                                 "        </DocumentStatus>",
+                                 "        <Hash>hash</Hash>",
+                                 "        <HashControl>1</HashControl>",
+                                 "        <InvoiceDate>2024-03-15</InvoiceDate>",
+                                 "        <InvoiceType>FR</InvoiceType>",
+                                 "        <SpecialRegimes>",
+                                 "          <SelfBillingIndicator>0</SelfBillingIndicator>",
+                                 "          <CashVATSchemeIndicator>0</CashVATSchemeIndicator>",
+                                 "          <ThirdPartiesBillingIndicator>0</ThirdPartiesBillingIndicator>",
+                                 "        </SpecialRegimes>",
+                                 "        <SourceID>OP1</SourceID>",
+                                 "        <SystemEntryDate>2024-03-15T10:00:00</SystemEntryDate>",
+                                 "        <CustomerID>999999990</CustomerID>"}));
+    EXPECT_EQ(
+        Joined(Excerpt(text, "<Line>", "</DocumentTotals>")),
+        Joined(QStringList{"        <Line>",
                            "          <LineNumber>1</LineNumber>",
                            "          <ProductCode>P1_" + kSAFTPTController::TextCrc32Hex("P?o") + "</ProductCode>",
                            QString::fromUtf8("          <ProductDescription>Pão</ProductDescription>"),
@@ -211,7 +206,8 @@ TEST_F(ExportTest, SalesInvoicesWithTheirLinesTotalsAndPayments)
                            "        </DocumentTotals>"}));
     // The free line shows its zero as a credit; the marked-up line writes no negative settlement.
     const QStringList freeLine = Excerpt(text, "<LineNumber>2</LineNumber>", "</Line>");
-    EXPECT_TRUE(freeLine.contains("          <CreditAmount>0.0000</CreditAmount>")) << freeLine.join('\n').toStdString();
+    EXPECT_TRUE(freeLine.contains("          <CreditAmount>0.0000</CreditAmount>"))
+        << freeLine.join('\n').toStdString();
     EXPECT_FALSE(freeLine.join(' ').contains("DebitAmount"));
     EXPECT_FALSE(text.contains("<SettlementAmount>-"));
     // A credit note worth nothing shows its zero as a debit, and no payments.

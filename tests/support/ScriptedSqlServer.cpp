@@ -156,7 +156,19 @@ void TScriptedSqlServer::RefuseConnection(const QString& aMessage)
     fState->fRefusal = aMessage;
 }
 
-const TDbConnectionSettings& TScriptedSqlServer::LastSettings() const { return fState->fLastSettings; }
-int TScriptedSqlServer::Connections() const { return fState->fConnections; }
-const std::vector<TScriptedCall>& TScriptedSqlServer::Calls() const { return fState->fCalls; }
-int TScriptedSqlServer::Pending() const { return int(fState->fScript.size()); }
+const TDbConnectionSettings& TScriptedSqlServer::LastSettings() const
+{
+    return fState->fLastSettings;
+}
+int TScriptedSqlServer::Connections() const
+{
+    return fState->fConnections;
+}
+const std::vector<TScriptedCall>& TScriptedSqlServer::Calls() const
+{
+    return fState->fCalls;
+}
+int TScriptedSqlServer::Pending() const
+{
+    return int(fState->fScript.size());
+}

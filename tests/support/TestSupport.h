@@ -11,7 +11,10 @@
 #include <vector>
 
 // Readable text in test failures.
-inline void PrintTo(const QString& aText, std::ostream* aStream) { *aStream << '"' << aText.toStdString() << '"'; }
+inline void PrintTo(const QString& aText, std::ostream* aStream)
+{
+    *aStream << '"' << aText.toStdString() << '"';
+}
 
 // Records the messages that would have been shown, for as long as it lives.
 class TRecordingPresenter

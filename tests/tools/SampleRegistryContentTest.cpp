@@ -325,13 +325,32 @@ std::map<std::string, int> CountKinds(const std::vector<tkStoredReceipt>& aRecei
 TEST_F(SampleRegistryContent, EveryKindIsPresent)
 {
     const std::map<std::string, int> kinds = CountKinds(Receipts());
-    std::vector<std::string> expected = {
-        "document FR", "document NC", "status N", "status A", "source P", "source M", "source D",
-        "customer final consumer", "customer tax number", "customer tax number with PT",
-        "customer named without tax number", "total a cent below the lines", "total a cent above the lines",
-        "product without code", "free of charge", "service", "one code, two descriptions", "tax rate 23",
-        "tax rate 13", "tax rate 6", "tax rate 0", "text with &amp;", "text with &lt;", "text with é", "text with ç",
-        "text outside windows-1252"};
+    std::vector<std::string> expected = {"document FR",
+                                         "document NC",
+                                         "status N",
+                                         "status A",
+                                         "source P",
+                                         "source M",
+                                         "source D",
+                                         "customer final consumer",
+                                         "customer tax number",
+                                         "customer tax number with PT",
+                                         "customer named without tax number",
+                                         "total a cent below the lines",
+                                         "total a cent above the lines",
+                                         "product without code",
+                                         "free of charge",
+                                         "service",
+                                         "one code, two descriptions",
+                                         "tax rate 23",
+                                         "tax rate 13",
+                                         "tax rate 6",
+                                         "tax rate 0",
+                                         "text with &amp;",
+                                         "text with &lt;",
+                                         "text with é",
+                                         "text with ç",
+                                         "text outside windows-1252"};
     for (tkReceiptLineType type :
          {rlt_ProductSale, rlt_WeightedProductSale, rlt_SubTotal, rlt_Text, rlt_DiscountAmount, rlt_DiscountPercentage,
           rlt_DiscountAmountOnSubtotal, rlt_DiscountPercentageOnSubTotal, rlt_MarkupAmount, rlt_MarkupPercentage,

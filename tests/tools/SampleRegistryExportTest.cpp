@@ -74,17 +74,18 @@ TEST(SampleRegistryExport, EveryPathIsTakenAndTheFileIsValid)
     // Every line carries exactly one of the two amounts, a fixed tax amount has its exemption reason only
     // when it is 0, and no line puts a tax base beside a price or an amount.
     EXPECT_EQ(document.select_nodes("//Line[count(DebitAmount) + count(CreditAmount) != 1]").size(), 0u);
-    EXPECT_EQ(document.select_nodes("//Line[Tax/TaxAmount and (number(Tax/TaxAmount) = 0) != boolean(TaxExemptionReason)]")
+    EXPECT_EQ(
+        document.select_nodes("//Line[Tax/TaxAmount and (number(Tax/TaxAmount) = 0) != boolean(TaxExemptionReason)]")
+            .size(),
+        0u);
+    EXPECT_EQ(document
+                  .select_nodes("//Line[TaxBase and (number(UnitPrice) != 0 or number(DebitAmount) != 0 or "
+                                "number(CreditAmount) != 0)]")
                   .size(),
               0u);
-    EXPECT_EQ(document.select_nodes("//Line[TaxBase and (number(UnitPrice) != 0 or number(DebitAmount) != 0 or "
-                                    "number(CreditAmount) != 0)]")
-                  .size(),
-              0u);
-    for (const char* kind :
-         {"status N", "status A", "type FR", "type NC", "hash control 1", "hash control 1-FRM ", "hash control 1-FRD ",
-          "payment NU", "payment CC", "payment CH", "payment DE", "payment TR", "tax NOR", "tax INT", "tax RED",
-          "tax ISE", "reference", "settlement"})
+    for (const char* kind : {"status N", "status A", "type FR", "type NC", "hash control 1", "hash control 1-FRM ",
+                             "hash control 1-FRD ", "payment NU", "payment CC", "payment CH", "payment DE",
+                             "payment TR", "tax NOR", "tax INT", "tax RED", "tax ISE", "reference", "settlement"})
         EXPECT_TRUE(seen.contains(QString::fromUtf8(kind))) << kind;
 
     const QString schema = SharedDir() + QStringLiteral("/saft/SAFTPT_1_04_01_xsd10.xsd");

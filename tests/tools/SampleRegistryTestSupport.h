@@ -36,4 +36,3 @@ std::unique_ptr<TDbConnection> OpenRegistry(const QString& aFileName);
 std::unique_ptr<TDataset> Query(TDbConnection& aConnection, const QString& aSql);
 // Every row of Receipts in the order written; raises what reading a receipt raises.
 std::vector<tkStoredReceipt> ReadReceipts(TDbConnection& aConnection);
-
