@@ -2,7 +2,7 @@
 #include "uSAFTPT_Controller.h"
 
 #include "Exception.h"
-#include "uSAFTPT_Settings.h"
+#include "uSAFTPT_Registry.h"
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 #include "uTkReceipt.h"
@@ -275,13 +275,13 @@ bool kSAFTPTController::InitConnection()
 
 bool kSAFTPTController::ReadIniSettings()
 {
-    tkAuditExportSettings ini;
-    if (!ini.Exists())
+    const std::optional<tkRegistryConnection> registry = tkRegistryConnection::FromSettingsFile();
+    if (!registry)
         return false;
-    fProxy->SetDataSource(ini.Value(QStringLiteral("DataSource")));
-    fProxy->SetDbName(ini.Value(QStringLiteral("DBName")));
-    fProxy->SetDBUserName(ini.Value(QStringLiteral("DBUserName")));
-    fProxy->SetDBUserPwd(ini.Value(QStringLiteral("DbUserPwd")));
+    fProxy->SetDataSource(registry->DataSource);
+    fProxy->SetDbName(registry->DbName);
+    fProxy->SetDBUserName(registry->DBUserName);
+    fProxy->SetDBUserPwd(registry->DbUserPwd);
     return true;
 }
 

@@ -275,7 +275,10 @@ TEST_F(ExportTest, LinesTheFileCannotCarryAreReportedOrMadeSafe)
 
 TEST_F(ExportTest, ACompanyIdWithAQuoteIsQuoted)
 {
-    fRegistry.Execute("insert into CompanyRecord (Id, Company_Name) values ('O''Brien', 'Quoted')");
+    tkRegistryCompany quoted;
+    quoted.Id = "O'Brien";
+    quoted.Name = "Quoted";
+    fRegistry.Writer().AddCompany(quoted);
     std::unique_ptr<kCompany> company = fController->GetCompanyById("O'Brien");
     ASSERT_NE(company, nullptr);
     EXPECT_EQ(company->Name(), "Quoted");
