@@ -78,20 +78,6 @@ void ReadStoredDocument(const QString& aXML, kReceipt& aReceipt)
     aReceipt.CalcLinesNetAmount();
 }
 
-// The registry's columns of a stored document that go into the invoice header.
-struct tkStoredHeader
-{
-    QString Hash;
-    QString Status;
-    TDateTime SystemEntryDateTime;
-    QString LastReceiptStatusOperator;
-    TDateTime LastStatusDateTime;
-    QString DocumentType;
-    QString SourceBilling;
-    QString ManualDocumentNumber;
-    QString FiscalId;
-};
-
 tkInvoice_DocumentStatus DocumentStatusOf(const QString& aStatus)
 {
     if (aStatus == u"N")
@@ -115,8 +101,8 @@ bool IsCreditType(tkInvoice_InvoiceType aType)
     return aType == it_NotaDeCredito || aType == it_TalaoDeDevolucao;
 }
 
-// The invoice of a stored document, without customer, lines, payments or totals.
-std::unique_ptr<kInvoice> InvoiceHeader(const kReceipt& aReceipt, const tkStoredHeader& aStored)
+// The invoice of a stored document and its registry row, without customer, lines, payments or totals.
+std::unique_ptr<kInvoice> InvoiceHeader(const kReceipt& aReceipt, const tkRegistryReceipt& aStored)
 {
     auto invoice = std::make_unique<kInvoice>();
     invoice->SetATCUD(aStored.FiscalId);
@@ -339,18 +325,21 @@ bool kSAFTPTController::LoadReceipt(const QString& aXML, const QString& aHash, c
                                     const QString& aDocumentType, const QString& aSourceBilling,
                                     const QString& aManualDocumentNumber, const QString& aFiscalId)
 {
+    tkRegistryReceipt stored;
+    stored.Hash = aHash;
+    stored.Status = aStatus;
+    stored.SystemEntryDateTime = aSystemEntryDateTime;
+    stored.LastReceiptStatusOperator = aLastReceiptStatusOperator;
+    stored.LastStatusDateTime = aLastStatusDateTime;
+    stored.DocumentType = aDocumentType;
+    stored.SourceBilling = aSourceBilling;
+    stored.ManualDocumentNumber = aManualDocumentNumber;
+    stored.FiscalId = aFiscalId;
+
     kReceipt receipt;
     ReadStoredDocument(aXML, receipt);
     const tkReference reference = ReferencedInvoice(receipt);
-    auto invoice = InvoiceHeader(receipt, {.Hash = aHash,
-                                           .Status = aStatus,
-                                           .SystemEntryDateTime = aSystemEntryDateTime,
-                                           .LastReceiptStatusOperator = aLastReceiptStatusOperator,
-                                           .LastStatusDateTime = aLastStatusDateTime,
-                                           .DocumentType = aDocumentType,
-                                           .SourceBilling = aSourceBilling,
-                                           .ManualDocumentNumber = aManualDocumentNumber,
-                                           .FiscalId = aFiscalId});
+    auto invoice = InvoiceHeader(receipt, stored);
     const tkCustomerKey customer = CustomerKey(receipt);
     invoice->SetCustomerId(customer.CustomerId);
     LoadCustomer(receipt, customer);

@@ -56,7 +56,8 @@ TDbParam Integer(const char* aName, int aValue)
 TDbParams AddressParams(const kAddress& aAddress)
 {
     return {Text("AddressDetail", aAddress.AddressDetail), Text("City", aAddress.City),
-            Text("PostalCode", aAddress.PostalCode), Text("Region", aAddress.Region), Text("Country", aAddress.Country)};
+            Text("PostalCode", aAddress.PostalCode), Text("Region", aAddress.Region),
+            Text("Country", aAddress.Country)};
 }
 
 TDbParams LastDocumentParams(const tkRegistrySeries& aSeries)
@@ -75,12 +76,14 @@ TDbParams operator+(TDbParams aFirst, const TDbParams& aSecond)
     return aFirst;
 }
 
-// The statements of a schema script: comment lines dropped, then cut at each ";" on the embedded
-// engine and at each line "GO" on SQL Server.
-QStringList SchemaStatements(bool aEmbedded)
+}
+
+// Comment lines are dropped, then the script is cut at each ";" on the embedded engine and at each
+// line "GO" on SQL Server.
+QStringList RegistrySchemaStatements(bool aEmbedded)
 {
-    const QString name = aEmbedded ? QStringLiteral(":/saft/sql/registry.sqlite.sql")
-                                   : QStringLiteral(":/saft/sql/registry.mssql.sql");
+    const QString name =
+        aEmbedded ? QStringLiteral(":/saft/sql/registry.sqlite.sql") : QStringLiteral(":/saft/sql/registry.mssql.sql");
     QFile script(name);
     if (!script.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("The registry schema is missing from the program"));
@@ -97,12 +100,10 @@ QStringList SchemaStatements(bool aEmbedded)
     return statements;
 }
 
-}
-
 void CreateRegistrySchema(TDbConnection& aConnection)
 {
     const bool embedded = TDbConnectionSettings::Parse(aConnection.ConnectionString()).IsEmbedded();
-    for (const QString& statement : SchemaStatements(embedded))
+    for (const QString& statement : RegistrySchemaStatements(embedded))
         TDbCommand(aConnection, statement).Execute();
 }
 
@@ -147,9 +148,8 @@ void kRegistryWriter::AddReceipt(const tkRegistryReceipt& aReceipt)
                       Text("LastReceiptStatusOperator", aReceipt.LastReceiptStatusOperator),
                       Time("LastStatusDateTime", aReceipt.LastStatusDateTime),
                       Text("DocumentType", aReceipt.DocumentType), Text("SourceBilling", aReceipt.SourceBilling),
-                      Text("ManualDocumentNumber", aReceipt.ManualDocumentNumber),
-                      Text("FiscalId", aReceipt.FiscalId), Text("Hash", aReceipt.Hash),
-                      Text("Receipt", aReceipt.Receipt)});
+                      Text("ManualDocumentNumber", aReceipt.ManualDocumentNumber), Text("FiscalId", aReceipt.FiscalId),
+                      Text("Hash", aReceipt.Hash), Text("Receipt", aReceipt.Receipt)});
 }
 
 void kRegistryWriter::AdvanceSeries(const tkRegistrySeries& aSeries, int aReadNumber)
@@ -201,6 +201,6 @@ QString tkRegistryConnection::ConnectionString() const
                 + QStringLiteral(";Persist Security Info=True;");
     if (DBUserName.isEmpty())
         return s + QStringLiteral("Integrated Security=SSPI;");
-    return s + QStringLiteral("User ID=") + TDbConnectionSettings::QuoteValue(DBUserName)
-           + QStringLiteral(";Password=") + TDbConnectionSettings::QuoteValue(DbUserPwd) + u';';
+    return s + QStringLiteral("User ID=") + TDbConnectionSettings::QuoteValue(DBUserName) + QStringLiteral(";Password=")
+           + TDbConnectionSettings::QuoteValue(DbUserPwd) + u';';
 }

@@ -10,10 +10,13 @@
 #include "uSAFTPT_DataModel.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Creates the registry's tables and indexes on an open connection, with the script of its engine.
 void CreateRegistrySchema(TDbConnection& aConnection);
+// The statements of that script: on the embedded engine or on SQL Server.
+QStringList RegistrySchemaStatements(bool aEmbedded);
 
 // --- The rows. Empty texts and zero date-times are written as nulls, as the tills leave what they
 // do not know.

@@ -39,6 +39,17 @@ public:
     ~TCommandLineScope();
 };
 
+// Makes aDir the current directory for as long as it lives.
+class TCurrentDirScope
+{
+public:
+    explicit TCurrentDirScope(const QString& aDir);
+    ~TCurrentDirScope();
+
+private:
+    QString fPrevious;
+};
+
 // The shared folder beside the project (schema files), empty when it is absent.
 QString SharedDir();
 // Reads a whole file as bytes; empty when missing.

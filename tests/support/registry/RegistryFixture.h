@@ -21,6 +21,7 @@ public:
 
     QString Path(const QString& aName) const { return fDir.filePath(aName); }
     void Execute(const QString& aSql, const TDbParams& aParams = {});
+    TDbConnection& Connection() { return *fConnection; }
     kRegistryWriter& Writer() { return *fWriter; }
 
     struct tStored
