@@ -112,10 +112,10 @@ struct tkRegistryConnection
         QStringLiteral("Provider=MSOLEDBSQL.1;Data Source=localhost;Initial Catalog=TillaryRegistry;"
                        "Persist Security Info=True;Integrated Security=SSPI;");
 
-    QString Provider = QStringLiteral("SQLOLEDB.1");
-    QString DataSource;   // SQL Server instance, or "sqlite" for the embedded registry
-    QString DbName;       // database name, or the registry file's path
-    QString DBUserName;   // empty for integrated security
+    QString Provider = QStringLiteral("SQLOLEDB.1");   // kept for the text; the engine ignores it
+    QString DataSource;                                // SQL Server instance, or "sqlite" for the embedded registry
+    QString DbName;                                    // database name, or the registry file's path
+    QString DBUserName;                                // empty for integrated security
     QString DbUserPwd;
 
     // The four values of auditexport.ini in the current directory (a missing key is empty); nothing
@@ -128,7 +128,7 @@ struct tkRegistryConnection
                                                      const QString& aDbName = QString());
 
     // The connection string a TDbConnection opens: the login when there is one, integrated security
-    // otherwise. A record read from a connection string gives that string back.
+    // otherwise. The setup program's string comes back as it was.
     QString ConnectionString() const;
     TDbConnectionSettings Settings() const { return TDbConnectionSettings::Parse(ConnectionString()); }
 };
