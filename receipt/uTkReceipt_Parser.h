@@ -11,11 +11,10 @@ class tkReceiptParser
 {
 public:
     // Parses the UTF-8 text, which the parser keeps: the document refers to it until the next call.
-    // Whitespace-only text between elements is dropped; the result tells where a text is not
-    // well-formed, for the caller to say so in its own words.
-    pugi::xml_parse_result Parse(QByteArray aUtf8);
-    pugi::xml_parse_result Parse(const QString& aXml) { return Parse(aXml.toUtf8()); }
-    const pugi::xml_document& Document() const { return fDocument; }
+    // Whitespace-only text between elements is dropped. Raises
+    // "Receipt XML not valid (<reason> at offset <n>)" when the text is not well-formed.
+    const pugi::xml_document& Parse(QByteArray aUtf8);
+    const pugi::xml_document& Parse(const QString& aXml) { return Parse(aXml.toUtf8()); }
 
 private:
     pugi::xml_document fDocument;

@@ -164,19 +164,16 @@ TEST(ReceiptNodes, ParsingDropsWhitespaceBetweenElementsAndReportsBadText)
 TEST(ReceiptNodes, OneParserForReceiptAfterReceipt)
 {
     tkReceiptParser parser;
-    ASSERT_TRUE(parser.Parse(ReceiptXml(u"<InvoiceNumber>FR 1</InvoiceNumber>"_s)));
     kReceipt first;
-    first.Deserialize(parser.Document());
+    first.Deserialize(parser.Parse(ReceiptXml(u"<InvoiceNumber>FR 1</InvoiceNumber>"_s)));
     EXPECT_EQ(first.InvoiceNumber(), u"FR 1"_s);
 
+    EXPECT_EQ(ErrorOf([&] { parser.Parse(u"<A><B></A>"_s); }),
+              u"Receipt XML not valid (Start-end tags mismatch at offset 8)"_s);
     // A declaration naming another encoding does not change how the stored text is read.
-    const pugi::xml_parse_result bad = parser.Parse(u"<A><B></A>"_s);
-    EXPECT_FALSE(bad);
-    EXPECT_EQ(bad.offset, 8);
-    ASSERT_TRUE(parser.Parse(u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>"_s
-                             + ReceiptXml(u"<CustomerCity>S\u00E3o Jo\u00E3o</CustomerCity>"_s)));
     kReceipt second;
-    second.Deserialize(parser.Document());
+    second.Deserialize(parser.Parse(u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>"_s
+                                    + ReceiptXml(u"<CustomerCity>S\u00E3o Jo\u00E3o</CustomerCity>"_s)));
     EXPECT_EQ(second.CustomerCity(), u"S\u00E3o Jo\u00E3o"_s);
     EXPECT_TRUE(second.InvoiceNumber().isEmpty());
 }

@@ -75,14 +75,10 @@ int ReadAndParseReceipts(const QString& aFileName, TDateTime aFirstDay, TDateTim
         for (const TField& f : times)
             (void)f.AsDateTime();
         (void)number.AsInteger();
-        const pugi::xml_parse_result parsed = parser.Parse(receiptField.AsString());
-        if (!parsed)
-            throw Exception(QStringLiteral("Receipt XML not valid (%1 at offset %2)")
-                                .arg(QString::fromLatin1(parsed.description()))
-                                .arg(parsed.offset));
+        const pugi::xml_document& document = parser.Parse(receiptField.AsString());
         kReceipt receipt;
         receipt.SetSupportSpecialChars(true);
-        receipt.Deserialize(parser.Document());
+        receipt.Deserialize(document);
         receipt.CalcLinesNetAmount();
         ++read;
     }
