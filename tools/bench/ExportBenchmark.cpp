@@ -1,6 +1,7 @@
 // Times the export of generated registries: loading the receipts, building the document and saving
 // the file, with the receipts per second and the peak memory; beside it, in the same run, the time and
 // peak memory of merely reading and parsing the same receipts, the floor the export is held against.
+// Times are given by the clock and as processor time, which a busy machine disturbs less.
 // Registries past 100 000 receipts are generated up to that and filled up by copying rows in SQL.
 // Each step's peak memory is its own (where the system can start the peak over).
 //
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <ctime>
 
 namespace {
 constexpr int kGeneratedMost = 100000;
@@ -28,6 +30,8 @@ struct tFigures
 {
     int Receipts = 0;
     double Make = 0, Read = 0, Load = 0, Build = 0, Save = 0;
+    // Processor time, which colleagues' builds on the same machine disturb far less than the clock's.
+    double ReadCpu = 0, ExportCpu = 0;
     qint64 FileBytes = 0;
     qint64 ReadPeakBytes = 0, PeakBytes = 0;
 };
@@ -35,6 +39,11 @@ struct tFigures
 double Seconds(QElapsedTimer& aTimer)
 {
     return double(aTimer.restart()) / 1000.0;
+}
+
+double CpuSecondsSince(std::clock_t aStart)
+{
+    return double(std::clock() - aStart) / CLOCKS_PER_SEC;
 }
 
 // The registry, generated and filled up by copying past kGeneratedMost receipts.
@@ -55,17 +64,20 @@ tkSampleRegistryOptions MakeRegistry(const QString& aFolder, int aReceipts, tFig
 void MeasureRead(const tkSampleRegistryOptions& aRegistry, int aReceipts, tFigures& aFigures)
 {
     Environment::ResetPeakMemory();
+    const std::clock_t cpu = std::clock();
     QElapsedTimer clock;
     clock.start();
     if (ReadAndParseReceipts(aRegistry.FileName, aRegistry.FirstDay, aRegistry.LastDay) != aReceipts)
         throw Exception(QStringLiteral("The registry does not hold %1 receipts").arg(aReceipts));
     aFigures.Read = Seconds(clock);
+    aFigures.ReadCpu = CpuSecondsSince(cpu);
     aFigures.ReadPeakBytes = Environment::PeakMemoryBytes();
 }
 
 void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegistry, tFigures& aFigures)
 {
     Environment::ResetPeakMemory();
+    const std::clock_t cpu = std::clock();
     const QString previous = QDir::currentPath();
     QDir::setCurrent(aFolder);   // where auditexport.ini names the registry
     {
@@ -88,28 +100,31 @@ void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegis
         aFigures.Save = Seconds(clock);
         aFigures.FileBytes = QFileInfo(file).size();
     }
+    aFigures.ExportCpu = CpuSecondsSince(cpu);
     QDir::setCurrent(previous);
     aFigures.PeakBytes = Environment::PeakMemoryBytes();
 }
 
 QString Row(const tFigures& f)
 {
-    const QString read = QStringLiteral("%1  %2  %3  %4")
+    const QString read = QStringLiteral("%1  %2  %3  %4  %5")
                              .arg(f.Receipts, 8)
                              .arg(f.Make, 7, 'f', 2)
                              .arg(f.Read, 7, 'f', 2)
-                             .arg(double(f.ReadPeakBytes) / 1e6, 13, 'f', 0);
+                             .arg(f.ReadCpu, 6, 'f', 2)
+                             .arg(double(f.ReadPeakBytes) / 1e6, 9, 'f', 0);
     const double exportSeconds = f.Load + f.Build + f.Save;
     if (exportSeconds == 0)
         return read + QStringLiteral("  (export not run)\n");
     return read
-           + QStringLiteral("  %1  %2  %3  %4  %5  %6  %7  %8\n")
+           + QStringLiteral("  %1  %2  %3  %4  %5  %6  %7  %8  %9\n")
                  .arg(f.Load, 7, 'f', 2)
                  .arg(f.Build, 8, 'f', 2)
                  .arg(f.Save, 7, 'f', 2)
                  .arg(exportSeconds, 9, 'f', 2)
+                 .arg(f.ExportCpu, 6, 'f', 2)
                  .arg(f.Receipts / exportSeconds, 10, 'f', 0)
-                 .arg(exportSeconds / f.Read, 11, 'f', 2)
+                 .arg(f.ExportCpu / f.ReadCpu, 11, 'f', 2)
                  .arg(double(f.FileBytes) / 1e6, 8, 'f', 1)
                  .arg(double(f.PeakBytes) / 1e6, 8, 'f', 0);
 }
@@ -140,8 +155,9 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {10000, 100000};
 
-    out << "receipts  make[s]  read[s]  read-peak[MB]  load[s]  build[s]  save[s]  export[s]  receipts/s  "
-           "export/read  file[MB]  peak[MB]\n";
+    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  load[s]  build[s]  save[s]  export[s]  cpu[s]  receipts/s  "
+           "export/read  file[MB]  peak[MB]\n"
+           "(export/read compares processor times: the clock's figures move with the machine's other work)\n";
     try {
         for (int n : counts) {
             tFigures f;
