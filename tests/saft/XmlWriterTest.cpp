@@ -135,7 +135,7 @@ TEST(XmlWriter, AmountsAndDatesAsTheControllerFormatsThem)
         TDateTime::EncodeDateTime(1899, 12, 29, 13, 30, 0, 0),   // before the origin the time counts forward
         TDateTime(-700000.25),                                   // a year below 1000
         TDateTime::EncodeDateTime(9999, 12, 31, 23, 59, 59, 999),
-        TDateTime(1e12),   // no date at all
+        TDateTime(3e6),   // a year past 9999
     };
     for (const TDateTime& d : dates) {
         EXPECT_EQ(Written([&](kSaftXmlWriter& w) { w.Date("D", d); }),
