@@ -7,21 +7,21 @@ namespace {
 constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
                                 0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-int ByteOf(char16_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return c;
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == c)
-            return 0x80 + i;
-    if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80] == 0)
-        return c;
-    return -1;
-}
 }
 
 namespace Cp1252 {
+
+int ByteOf(char16_t aChar)
+{
+    if (aChar < 0x80 || (aChar >= 0xA0 && aChar <= 0xFF))
+        return aChar;
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == aChar)
+            return 0x80 + i;
+    if (aChar >= 0x80 && aChar < 0xA0 && kHigh[aChar - 0x80] == 0)
+        return aChar;
+    return -1;
+}
 
 QByteArray Encode(const QString& aText)
 {

@@ -6,6 +6,8 @@
 
 // The Windows western code page, both ways.
 namespace Cp1252 {
+// The byte of one UTF-16 code unit, or -1 when the code page has no place for it.
+int ByteOf(char16_t aChar);
 // Characters the code page lacks become "?".
 QByteArray Encode(const QString& aText);
 // The same from UTF-8 text, without a detour through UTF-16; a malformed sequence becomes "?".

@@ -1,6 +1,7 @@
 #include "Currency.h"
 
 #include "Exception.h"
+#include "FixedText.h"
 
 #include <cmath>
 
@@ -135,19 +136,8 @@ QString Currency::ToString() const
 
 QString Currency::ToFixed(int aDecimals) const
 {
-    int drop = 4 - aDecimals;
-    uint64_t a = fRaw < 0 ? uint64_t(0) - uint64_t(fRaw) : uint64_t(fRaw);
-    uint64_t div = 1;
-    for (int k = 0; k < drop; ++k)
-        div *= 10;
-    uint64_t scaled = (a + div / 2) / div;   // halves away from zero
-    uint64_t unitDiv = 1;
-    for (int k = 0; k < aDecimals; ++k)
-        unitDiv *= 10;
-    QString s = QString::number(scaled / unitDiv);
-    if (aDecimals > 0)
-        s += u'.' + QString::number(scaled % unitDiv).rightJustified(aDecimals, u'0');
-    return (fRaw < 0 && scaled != 0) ? u'-' + s : s;
+    char text[FixedText::MaxChars];
+    return QString::fromLatin1(text, FixedText::Write(text, *this, aDecimals) - text);
 }
 
 Currency Currency::operator*(Currency b) const

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -140,12 +141,30 @@ int ShellExecute(const QString& aFile, const QString& aVerb, const QString& aPar
 
 qint64 PeakMemoryBytes()
 {
+#ifdef Q_OS_LINUX
+    // The high-water mark of the resident set, which ResetPeakMemory can start over.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;   // kB
+#endif
 #ifdef Q_OS_UNIX
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) == 0)
         return qint64(usage.ru_maxrss) * 1024;   // kilobytes on Linux
 #endif
     return 0;
+}
+
+bool ResetPeakMemory()
+{
+#ifdef Q_OS_LINUX
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+#else
+    return false;
+#endif
 }
 
 }

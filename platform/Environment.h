@@ -38,6 +38,9 @@ int ShellExecute(const QString& aFile, const QString& aVerb, const QString& aPar
 
 // The most memory the process has held at once, in bytes (0 where the system does not tell).
 qint64 PeakMemoryBytes();
+// Starts the peak over from what the process holds now, where the system allows it (Linux), so that
+// one process can measure several steps one after the other; false where it does not.
+bool ResetPeakMemory();
 
 // Splits a parameter string at blanks outside double quotes; the quotes are removed.
 QStringList SplitParameters(const QString& aParameters);

@@ -3,6 +3,7 @@
 
 #include "Exception.h"
 #include "uTK_Base.h"
+#include "uTkReceipt_Children.h"
 
 #include <optional>
 
@@ -56,19 +57,45 @@ int32_t ToInteger(const QString& aText)
     return value;
 }
 
-// The value of the named child converted by aConvert; aMissing when there is no such child.
-// Errors of the value or its conversion name the node.
+// The value of the child converted by aConvert; aMissing when there is no such child. Errors of the
+// value or its conversion name the node.
 template <class T, class F>
-T ReadChild(pugi::xml_node aParentNode, const char* aNodeName, const char* aKind, T aMissing, F aConvert)
+T ReadChild(pugi::xml_node aNode, const char* aNodeName, const char* aKind, T aMissing, F aConvert)
 {
-    const pugi::xml_node node = aParentNode.child(aNodeName);
-    if (!node)
+    if (!aNode)
         return aMissing;
     try {
-        return aConvert(kReceiptXml::NodeValue(node));
+        return aConvert(kReceiptXml::NodeValue(aNode));
     } catch (const Exception& e) {
         Fail(aNodeName, aKind, e);
     }
+}
+
+QString StringOf(pugi::xml_node aNode, const char* aNodeName)
+{
+    return ReadChild(aNode, aNodeName, "string", QString(), [](const QString& aText) { return aText; });
+}
+
+bool BooleanOf(pugi::xml_node aNode, const char* aNodeName, bool aDefaultValue)
+{
+    return ReadChild(aNode, aNodeName, "boolean", aDefaultValue, ToBoolean);
+}
+
+Currency CurrencyOf(pugi::xml_node aNode, const char* aNodeName)
+{
+    return ReadChild(aNode, aNodeName, "currency", Currency(),
+                     [](const QString& aText) { return aText.isEmpty() ? Currency() : Currency::Parse(aText); });
+}
+
+TDateTime DateTimeOf(pugi::xml_node aNode, const char* aNodeName)
+{
+    return ReadChild(aNode, aNodeName, "datetime", TDateTime(), XmlToDateTime);
+}
+
+int32_t IntegerOf(pugi::xml_node aNode, const char* aNodeName)
+{
+    return ReadChild(aNode, aNodeName, "integer", int32_t(0),
+                     [](const QString& aText) { return aText.isEmpty() ? 0 : ToInteger(aText); });
 }
 
 }
@@ -96,23 +123,22 @@ QString kReceiptXml::NodeName(pugi::xml_node aNode)
 
 QString krptUtil::GetNodeValueAsString(pugi::xml_node aParentNode, const char* aNodeName)
 {
-    return ReadChild(aParentNode, aNodeName, "string", QString(), [](const QString& aText) { return aText; });
+    return StringOf(aParentNode.child(aNodeName), aNodeName);
 }
 
 bool krptUtil::GetNodeValueAsBoolean(pugi::xml_node aParentNode, const char* aNodeName, bool aDefaultValue)
 {
-    return ReadChild(aParentNode, aNodeName, "boolean", aDefaultValue, ToBoolean);
+    return BooleanOf(aParentNode.child(aNodeName), aNodeName, aDefaultValue);
 }
 
 Currency krptUtil::GetNodeValueAsCurrency(pugi::xml_node aParentNode, const char* aNodeName)
 {
-    return ReadChild(aParentNode, aNodeName, "currency", Currency(),
-                     [](const QString& aText) { return aText.isEmpty() ? Currency() : Currency::Parse(aText); });
+    return CurrencyOf(aParentNode.child(aNodeName), aNodeName);
 }
 
 TDateTime krptUtil::GetNodeValueAsDateTime(pugi::xml_node aParentNode, const char* aNodeName)
 {
-    return ReadChild(aParentNode, aNodeName, "datetime", TDateTime(), XmlToDateTime);
+    return DateTimeOf(aParentNode.child(aNodeName), aNodeName);
 }
 
 TDateTime krptUtil::TryGetNodeValueAsDateTime(pugi::xml_node aParentNode, const char* aNodeName)
@@ -126,8 +152,32 @@ TDateTime krptUtil::TryGetNodeValueAsDateTime(pugi::xml_node aParentNode, const 
 
 int32_t krptUtil::GetNodeValueAsInteger(pugi::xml_node aParentNode, const char* aNodeName)
 {
-    return ReadChild(aParentNode, aNodeName, "integer", int32_t(0),
-                     [](const QString& aText) { return aText.isEmpty() ? 0 : ToInteger(aText); });
+    return IntegerOf(aParentNode.child(aNodeName), aNodeName);
+}
+
+QString tkReceiptChildren::AsString(tkChildName aName) const
+{
+    return StringOf(Node(aName), aName.Name());
+}
+
+bool tkReceiptChildren::AsBoolean(tkChildName aName, bool aDefaultValue) const
+{
+    return BooleanOf(Node(aName), aName.Name(), aDefaultValue);
+}
+
+Currency tkReceiptChildren::AsCurrency(tkChildName aName) const
+{
+    return CurrencyOf(Node(aName), aName.Name());
+}
+
+TDateTime tkReceiptChildren::AsDateTime(tkChildName aName) const
+{
+    return DateTimeOf(Node(aName), aName.Name());
+}
+
+int32_t tkReceiptChildren::AsInteger(tkChildName aName) const
+{
+    return IntegerOf(Node(aName), aName.Name());
 }
 
 QString krptUtil::GetAttributeValueAsString(pugi::xml_node aNode, const char* aAttrName)

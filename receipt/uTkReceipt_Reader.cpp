@@ -2,6 +2,7 @@
 #include "uTkReceipt_Xml.h"
 
 #include "Exception.h"
+#include "uTkReceipt_Children.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,19 +12,19 @@ namespace {
 using U = krptUtil;
 
 // A missing or empty layout falls back to the default one.
-QString ReadLayout(pugi::xml_node aParent, bool& aDefaultLayout)
+QString ReadLayout(const tkReceiptChildren& aParent, bool& aDefaultLayout)
 {
-    const QString layout = U::GetNodeValueAsString(aParent, "Layout");
+    const QString layout = aParent.AsString("Layout");
     aDefaultLayout = layout.isEmpty();
     return aDefaultLayout ? QStringLiteral("DocumentLayout") : layout;
 }
 
 // Required list containers; the message keeps its trailing space.
-pugi::xml_node RequiredList(pugi::xml_node aReceipt, const char* aName)
+pugi::xml_node RequiredList(const tkReceiptChildren& aReceipt, tkChildName aName)
 {
-    const pugi::xml_node node = aReceipt.child(aName);
+    const pugi::xml_node node = aReceipt.Node(aName);
     if (!node)
-        throw Exception(QStringLiteral("Unable to find %1 node ").arg(QString::fromLatin1(aName)));
+        throw Exception(QStringLiteral("Unable to find %1 node ").arg(QString::fromLatin1(aName.Name())));
     return node;
 }
 
@@ -46,103 +47,107 @@ void kReceiptXml::Read(kReceipt& r, const pugi::xml_document& aXmlDocument)
     if (!x)
         throw Exception(QStringLiteral("Receipt node not found"));
 
+    // Children first, then the fields in their fixed order: the first error is always the same one.
+    const tkReceiptChildren c(x);
     bool defaultLayout = false;
-    r.SetLayout(ReadLayout(x, defaultLayout));
+    r.SetLayout(ReadLayout(c, defaultLayout));
     r.SetDefaultLayout(defaultLayout);
-    r.SetBusinessDate(U::GetNodeValueAsDateTime(x, U::HasNode(x, "BusinessDate") ? "BusinessDate" : "DateTime"));
-    r.SetReceiptType(U::DecodeReceiptType(U::GetNodeValueAsString(x, "Type")));
-    r.SetReceiptSubtype(U::GetNodeValueAsString(x, "SubType"));
-    r.SetReceiptTypeDescription(U::GetNodeValueAsString(x, "ReceiptTypeDescription"));
-    r.SetExternalReference(U::GetNodeValueAsString(x, "ExternalReference"));
-    r.SetStoreCode(U::GetNodeValueAsString(x, "StoreCode"));
-    r.SetStoreAddress(U::GetNodeValueAsString(x, "StoreAddress"));
-    r.SetStoreZipCode(U::GetNodeValueAsString(x, "StoreZipCode"));
-    r.SetStoreCity(U::GetNodeValueAsString(x, "StoreCity"));
-    r.SetTillCode(U::GetNodeValueAsString(x, "TillCode"));
-    r.SetReceiptNumber(U::GetNodeValueAsString(x, "Number"));
-    r.SetReceiptDateTime(U::GetNodeValueAsDateTime(x, "DateTime"));
-    r.SetReceiptZReportNumber(U::GetNodeValueAsString(x, "ZReportNumber"));
-    r.SetDeviceSerialNumber(U::GetNodeValueAsString(x, "DeviceSerialNumber"));
-    r.SetInvoiceNumber(U::GetNodeValueAsString(x, "InvoiceNumber"));
-    r.SetInvoiceDateTime(U::GetNodeValueAsDateTime(x, "InvoiceDateTime"));
-    r.SetTotalAmount(U::GetNodeValueAsCurrency(x, "TotalAmount"));
-    r.SetTipAmount(U::GetNodeValueAsCurrency(x, "TipAmount"));
-    r.SetCountryCode(U::GetNodeValueAsString(x, "CountryCode"));
-    r.SetFiscalAreaCode(U::GetNodeValueAsString(x, "FiscalAreaCode"));
-    r.SetCompanyCode(U::GetNodeValueAsString(x, "CompanyCode"));
-    r.SetCompanyTaxCode(U::GetNodeValueAsString(x, "CompanyTaxCode"));
-    r.SetOperatorCode(U::GetNodeValueAsString(x, "OperatorCode"));
-    r.SetReceiptBarcode(U::GetNodeValueAsString(x, "ReceiptBarcode"));
-    r.SetCurrencyCode(U::GetNodeValueAsString(x, "CurrencyCode"));
-    r.SetCustomerCode(U::GetNodeValueAsString(x, "CustomerCode"));
-    r.SetCustomerCard(U::GetNodeValueAsString(x, "CustomerCard"));
-    r.SetCustomerBusinessName(U::GetNodeValueAsString(x, "CustomerBusinessName"));
-    r.SetCustomerName(U::GetNodeValueAsString(x, "CustomerName"));
-    r.SetCustomerSurname(U::GetNodeValueAsString(x, "CustomerSurname"));
-    r.SetCustomerAddress(U::GetNodeValueAsString(x, "CustomerAddress"));
-    QString zipCode = U::GetNodeValueAsString(x, "CustomerZIPCode");
-    r.SetCustomerZipCode(zipCode.isEmpty() ? U::GetNodeValueAsString(x, "CustomerZipCode") : zipCode);
-    r.SetCustomerCity(U::GetNodeValueAsString(x, "CustomerCity"));
-    r.SetCustomerProvince(U::GetNodeValueAsString(x, "CustomerProvince"));
-    r.SetCustomerCountry(U::GetNodeValueAsString(x, "CustomerCountry"));
-    r.SetCustomerCountryDescription(U::GetNodeValueAsString(x, "CustomerCountryDescription"));
-    r.SetCustomerTaxCode(U::GetNodeValueAsString(x, "CustomerTaxCode"));
-    r.SetCustomerFiscalCode(U::GetNodeValueAsString(x, "CustomerFiscalCode"));
-    r.SetCustomerIdNumber(U::GetNodeValueAsString(x, "CustomerIdNumber"));
-    r.SetCustomerDateOfBirth(U::GetNodeValueAsDateTime(x, "CustomerDateOfBirth"));
-    r.SetLotteryIdCode(U::GetNodeValueAsString(x, "LotteryIdCode"));
-    r.SetToBeInvoiced(U::GetNodeValueAsBoolean(x, "ToBeInvoiced", false));
-    r.SetSendByEmail(U::GetNodeValueAsBoolean(x, "SendByEmail", false));
-    r.SetEmailReference(U::GetNodeValueAsString(x, "EmailReference"));
-    r.SetEmailRecipients(U::GetNodeValueAsString(x, "EmailRecipients"));
-    r.SetPrintReceipt(U::GetNodeValueAsBoolean(x, "PrintReceipt", true));
+    r.SetBusinessDate(c.AsDateTime(c.Has("BusinessDate") ? tkChildName("BusinessDate") : tkChildName("DateTime")));
+    r.SetReceiptType(U::DecodeReceiptType(c.AsString("Type")));
+    r.SetReceiptSubtype(c.AsString("SubType"));
+    r.SetReceiptTypeDescription(c.AsString("ReceiptTypeDescription"));
+    r.SetExternalReference(c.AsString("ExternalReference"));
+    r.SetStoreCode(c.AsString("StoreCode"));
+    r.SetStoreAddress(c.AsString("StoreAddress"));
+    r.SetStoreZipCode(c.AsString("StoreZipCode"));
+    r.SetStoreCity(c.AsString("StoreCity"));
+    r.SetTillCode(c.AsString("TillCode"));
+    r.SetReceiptNumber(c.AsString("Number"));
+    r.SetReceiptDateTime(c.AsDateTime("DateTime"));
+    r.SetReceiptZReportNumber(c.AsString("ZReportNumber"));
+    r.SetDeviceSerialNumber(c.AsString("DeviceSerialNumber"));
+    r.SetInvoiceNumber(c.AsString("InvoiceNumber"));
+    r.SetInvoiceDateTime(c.AsDateTime("InvoiceDateTime"));
+    r.SetTotalAmount(c.AsCurrency("TotalAmount"));
+    r.SetTipAmount(c.AsCurrency("TipAmount"));
+    r.SetCountryCode(c.AsString("CountryCode"));
+    r.SetFiscalAreaCode(c.AsString("FiscalAreaCode"));
+    r.SetCompanyCode(c.AsString("CompanyCode"));
+    r.SetCompanyTaxCode(c.AsString("CompanyTaxCode"));
+    r.SetOperatorCode(c.AsString("OperatorCode"));
+    r.SetReceiptBarcode(c.AsString("ReceiptBarcode"));
+    r.SetCurrencyCode(c.AsString("CurrencyCode"));
+    r.SetCustomerCode(c.AsString("CustomerCode"));
+    r.SetCustomerCard(c.AsString("CustomerCard"));
+    r.SetCustomerBusinessName(c.AsString("CustomerBusinessName"));
+    r.SetCustomerName(c.AsString("CustomerName"));
+    r.SetCustomerSurname(c.AsString("CustomerSurname"));
+    r.SetCustomerAddress(c.AsString("CustomerAddress"));
+    QString zipCode = c.AsString("CustomerZIPCode");
+    r.SetCustomerZipCode(zipCode.isEmpty() ? c.AsString("CustomerZipCode") : zipCode);
+    r.SetCustomerCity(c.AsString("CustomerCity"));
+    r.SetCustomerProvince(c.AsString("CustomerProvince"));
+    r.SetCustomerCountry(c.AsString("CustomerCountry"));
+    r.SetCustomerCountryDescription(c.AsString("CustomerCountryDescription"));
+    r.SetCustomerTaxCode(c.AsString("CustomerTaxCode"));
+    r.SetCustomerFiscalCode(c.AsString("CustomerFiscalCode"));
+    r.SetCustomerIdNumber(c.AsString("CustomerIdNumber"));
+    r.SetCustomerDateOfBirth(c.AsDateTime("CustomerDateOfBirth"));
+    r.SetLotteryIdCode(c.AsString("LotteryIdCode"));
+    r.SetToBeInvoiced(c.AsBoolean("ToBeInvoiced", false));
+    r.SetSendByEmail(c.AsBoolean("SendByEmail", false));
+    r.SetEmailReference(c.AsString("EmailReference"));
+    r.SetEmailRecipients(c.AsString("EmailRecipients"));
+    r.SetPrintReceipt(c.AsBoolean("PrintReceipt", true));
 
-    if (const pugi::xml_node original = x.child("References").child("OriginalReceipt"))
+    if (const pugi::xml_node original = c.Node("References").child("OriginalReceipt"))
         ReadOriginalReceipt(original, r.OriginalReceipt());
-    for (const pugi::xml_node header : x.child("Headers").children())
+    for (const pugi::xml_node header : c.Node("Headers").children())
         r.Headers() << NodeValue(header);
-    for (const pugi::xml_node line : RequiredList(x, "Lines").children())
+    for (const pugi::xml_node line : RequiredList(c, "Lines").children())
         r.Lines().Add(ReadLine(r, line));
-    ReadTaxes(r, RequiredList(x, "Taxes"));
-    ReadPayments(r, RequiredList(x, "Payments"));
-    ReadMessageLines(x.child("TrailerMessages"), &r, r.TrailerMessages(), rs_lead, false);
-    ReadMessageLines(x.child("LeaderLines"), &r, r.LeaderLines(), rs_lead, false);
+    ReadTaxes(r, RequiredList(c, "Taxes"));
+    ReadPayments(r, RequiredList(c, "Payments"));
+    ReadMessageLines(c.Node("TrailerMessages"), &r, r.TrailerMessages(), rs_lead, false);
+    ReadMessageLines(c.Node("LeaderLines"), &r, r.LeaderLines(), rs_lead, false);
 }
 
 void kReceiptXml::ReadOriginalReceipt(pugi::xml_node aNode, tkOriginalReceipt& aOriginal)
 {
-    aOriginal.ReceiptDateTime = U::GetNodeValueAsDateTime(aNode, "ReceiptDateTime");
-    aOriginal.ReceiptNumber = U::GetNodeValueAsString(aNode, "ReceiptNumber");
-    aOriginal.DeviceSerialNumber = U::GetNodeValueAsString(aNode, "DeviceSerialNumber");
-    aOriginal.ServerSerialNumber = U::GetNodeValueAsString(aNode, "ServerSerialNumber");
-    aOriginal.EJNumber = U::GetNodeValueAsString(aNode, "EJNumber");
-    aOriginal.EJClosingNumber = U::GetNodeValueAsString(aNode, "EJClosingNumber");
-    aOriginal.ExcludeFPCheck = U::GetNodeValueAsBoolean(aNode, "ExcludeFPCheck", false);
-    aOriginal.ReferenceType = U::DecodeReferenceType(U::GetNodeValueAsString(aNode, "ReferenceType"));
-    aOriginal.InvoiceNumber = U::GetNodeValueAsString(aNode, "InvoiceNumber");
-    aOriginal.InvoiceDateTime = U::GetNodeValueAsDateTime(aNode, "InvoiceDateTime");
+    const tkReceiptChildren c(aNode);
+    aOriginal.ReceiptDateTime = c.AsDateTime("ReceiptDateTime");
+    aOriginal.ReceiptNumber = c.AsString("ReceiptNumber");
+    aOriginal.DeviceSerialNumber = c.AsString("DeviceSerialNumber");
+    aOriginal.ServerSerialNumber = c.AsString("ServerSerialNumber");
+    aOriginal.EJNumber = c.AsString("EJNumber");
+    aOriginal.EJClosingNumber = c.AsString("EJClosingNumber");
+    aOriginal.ExcludeFPCheck = c.AsBoolean("ExcludeFPCheck", false);
+    aOriginal.ReferenceType = U::DecodeReferenceType(c.AsString("ReferenceType"));
+    aOriginal.InvoiceNumber = c.AsString("InvoiceNumber");
+    aOriginal.InvoiceDateTime = c.AsDateTime("InvoiceDateTime");
 }
 
 std::unique_ptr<kReceiptLine> kReceiptXml::ReadLine(kReceipt& aReceipt, pugi::xml_node n)
 {
+    const tkReceiptChildren c(n);
     // Vouchers and gift cards carry the same children; redemptions do not read FreeOfCharge.
-    auto readCard = [n](auto aCard, bool aWithFreeOfCharge) {
-        aCard->fCode = U::GetNodeValueAsString(n, "Code");
-        aCard->fDescription = U::GetNodeValueAsString(n, "Description");
-        aCard->fDepartment = U::GetNodeValueAsString(n, "Department");
-        aCard->fTaxCode = U::GetNodeValueAsString(n, "TaxCode");
-        aCard->fPrice = U::GetNodeValueAsCurrency(n, "Price");
+    auto readCard = [&c](auto aCard, bool aWithFreeOfCharge) {
+        aCard->fCode = c.AsString("Code");
+        aCard->fDescription = c.AsString("Description");
+        aCard->fDepartment = c.AsString("Department");
+        aCard->fTaxCode = c.AsString("TaxCode");
+        aCard->fPrice = c.AsCurrency("Price");
         if (aWithFreeOfCharge)
-            aCard->fFreeOfCharge = U::GetNodeValueAsBoolean(n, "FreeOfCharge", false);
+            aCard->fFreeOfCharge = c.AsBoolean("FreeOfCharge", false);
         return aCard;
     };
-    auto readAmount = [n](auto aDiscount) {
-        aDiscount->fAmount = U::GetNodeValueAsCurrency(n, "Amount");
-        aDiscount->fDescription = U::GetNodeValueAsString(n, "Description");
+    auto readAmount = [&c](auto aDiscount) {
+        aDiscount->fAmount = c.AsCurrency("Amount");
+        aDiscount->fDescription = c.AsString("Description");
         return aDiscount;
     };
-    auto readPercentage = [n, readAmount](auto aDiscount) {
-        aDiscount->fPercentage = U::GetNodeValueAsCurrency(n, "Percentage");
+    auto readPercentage = [&c, readAmount](auto aDiscount) {
+        aDiscount->fPercentage = c.AsCurrency("Percentage");
         return readAmount(std::move(aDiscount));
     };
 
@@ -159,18 +164,18 @@ std::unique_ptr<kReceiptLine> kReceiptXml::ReadLine(kReceipt& aReceipt, pugi::xm
             p = std::make_unique<kReceiptLineProductReturn>(owner);
         else
             p = std::make_unique<kReceiptLineWeightedProductSale>(owner);
-        p->fCode = U::GetNodeValueAsString(n, "Code");
-        p->fDescription = U::GetNodeValueAsString(n, "Description");
-        p->fQuantity = U::GetNodeValueAsCurrency(n, "Quantity");
-        p->fUOM = U::GetNodeValueAsString(n, "UOM");
-        p->fDepartment = U::GetNodeValueAsString(n, "Department");
-        p->fTaxCode = U::GetNodeValueAsString(n, "TaxCode");
-        p->fPrice = U::GetNodeValueAsCurrency(n, "Price");
-        p->fAmount = U::GetNodeValueAsCurrency(n, "Amount");
+        p->fCode = c.AsString("Code");
+        p->fDescription = c.AsString("Description");
+        p->fQuantity = c.AsCurrency("Quantity");
+        p->fUOM = c.AsString("UOM");
+        p->fDepartment = c.AsString("Department");
+        p->fTaxCode = c.AsString("TaxCode");
+        p->fPrice = c.AsCurrency("Price");
+        p->fAmount = c.AsCurrency("Amount");
         if (type == rlt_WeightedProductSale)
-            static_cast<kReceiptLineWeightedProductSale&>(*p).fTare = U::GetNodeValueAsCurrency(n, "Tare");
-        p->fFreeOfCharge = U::GetNodeValueAsBoolean(n, "FreeOfCharge", false);
-        p->fAttribute = U::DecodeLineAttribute(U::GetNodeValueAsString(n, "Attribute"));
+            static_cast<kReceiptLineWeightedProductSale&>(*p).fTare = c.AsCurrency("Tare");
+        p->fFreeOfCharge = c.AsBoolean("FreeOfCharge", false);
+        p->fAttribute = U::DecodeLineAttribute(c.AsString("Attribute"));
         return p;
     }
     case rlt_VoucherSale: return readCard(std::make_unique<kReceiptLineVoucherSale>(owner), true);
@@ -179,12 +184,12 @@ std::unique_ptr<kReceiptLine> kReceiptXml::ReadLine(kReceipt& aReceipt, pugi::xm
     case rlt_GiftCardRedeem: return readCard(std::make_unique<kReceiptLineGiftCardRedeem>(owner), false);
     case rlt_SubTotal: {
         auto subtotal = std::make_unique<kReceiptLineSubtotal>(owner);
-        subtotal->SetAmount(U::GetNodeValueAsCurrency(n, "Amount"));
+        subtotal->SetAmount(c.AsCurrency("Amount"));
         return subtotal;
     }
     case rlt_Text: {
         auto text = std::make_unique<kReceiptLineText>(owner);
-        text->fDescription = U::GetNodeValueAsString(n, "Description");
+        text->fDescription = c.AsString("Description");
         return text;
     }
     case rlt_DiscountAmount: return readAmount(std::make_unique<kReceiptLineDiscountAmount>(owner));
@@ -199,10 +204,10 @@ std::unique_ptr<kReceiptLine> kReceiptXml::ReadLine(kReceipt& aReceipt, pugi::xm
         return readPercentage(std::make_unique<kReceiptLineMarkupPercentageOnSubTotal>(owner));
     case rlt_CollectAmount: {
         auto collect = std::make_unique<kReceiptLineCollectAmount>(owner);
-        collect->fDescription = U::GetNodeValueAsString(n, "Description");
-        collect->fDepartment = U::GetNodeValueAsString(n, "Department");
-        collect->fTaxCode = U::GetNodeValueAsString(n, "TaxCode");
-        collect->fAmount = U::GetNodeValueAsCurrency(n, "Amount");
+        collect->fDescription = c.AsString("Description");
+        collect->fDepartment = c.AsString("Department");
+        collect->fTaxCode = c.AsString("TaxCode");
+        collect->fAmount = c.AsCurrency("Amount");
         return collect;
     }
     }
@@ -212,14 +217,15 @@ std::unique_ptr<kReceiptLine> kReceiptXml::ReadLine(kReceipt& aReceipt, pugi::xm
 void kReceiptXml::ReadTaxes(kReceipt& aReceipt, pugi::xml_node aTaxes)
 {
     for (const pugi::xml_node n : aTaxes.children("Tax")) {
+        const tkReceiptChildren c(n);
         auto tax = std::make_unique<kReceiptTaxLine>(&aReceipt);
-        tax->fTaxType = U::DecodeTaxType(U::GetNodeValueAsString(n, "Type"));
-        tax->fTaxCode = U::GetNodeValueAsString(n, "Code");
-        tax->fTaxDescription = U::GetNodeValueAsString(n, "Description");
-        tax->fTaxRate = U::GetNodeValueAsCurrency(n, "Rate");
-        tax->fTaxableAmount = U::GetNodeValueAsCurrency(n, "TaxableAmount");
-        tax->fTaxAmount = U::GetNodeValueAsCurrency(n, "TaxAmount");
-        tax->fTotalAmount = U::GetNodeValueAsCurrency(n, "TotalAmount");
+        tax->fTaxType = U::DecodeTaxType(c.AsString("Type"));
+        tax->fTaxCode = c.AsString("Code");
+        tax->fTaxDescription = c.AsString("Description");
+        tax->fTaxRate = c.AsCurrency("Rate");
+        tax->fTaxableAmount = c.AsCurrency("TaxableAmount");
+        tax->fTaxAmount = c.AsCurrency("TaxAmount");
+        tax->fTotalAmount = c.AsCurrency("TotalAmount");
         aReceipt.Taxes().Add(std::move(tax));
     }
 }
@@ -227,13 +233,14 @@ void kReceiptXml::ReadTaxes(kReceipt& aReceipt, pugi::xml_node aTaxes)
 void kReceiptXml::ReadPayments(kReceipt& aReceipt, pugi::xml_node aPayments)
 {
     for (const pugi::xml_node n : aPayments.children("Payment")) {
+        const tkReceiptChildren c(n);
         auto payment = std::make_unique<kReceiptPaymentLine>(&aReceipt);
-        payment->SetPaymentType(U::DecodePaymentType(U::GetNodeValueAsString(n, "Type")));
-        payment->SetDescription(U::GetNodeValueAsString(n, "Description"));
-        payment->SetAmount(U::GetNodeValueAsCurrency(n, "Amount"));
-        payment->SetCurrency(U::GetNodeValueAsString(n, "Currency"));
-        payment->SetQuantity(U::GetNodeValueAsCurrency(n, "Quantity"));
-        payment->SetUnitPrice(U::GetNodeValueAsCurrency(n, "UnitPrice"));
+        payment->SetPaymentType(U::DecodePaymentType(c.AsString("Type")));
+        payment->SetDescription(c.AsString("Description"));
+        payment->SetAmount(c.AsCurrency("Amount"));
+        payment->SetCurrency(c.AsString("Currency"));
+        payment->SetQuantity(c.AsCurrency("Quantity"));
+        payment->SetUnitPrice(c.AsCurrency("UnitPrice"));
         aReceipt.PaymentLines().Add(std::move(payment));
     }
 }
@@ -244,30 +251,31 @@ void kReceiptXml::ReadMessageLines(pugi::xml_node aParent, TOwner* aOwner, kRece
 {
     for (const pugi::xml_node n : aParent.children()) {
         const char* name = n.type() == pugi::node_element ? n.name() : "";
+        const tkReceiptChildren c(n);
         if (std::strcmp(name, "Barcode") == 0) {
             auto barcode = std::make_unique<kReceiptMessageBarcodeLine>(aOwner);
             barcode->fSection = aSection;
-            barcode->SetValue(U::GetNodeValueAsString(n, "Value"));
-            barcode->SetBarcodeType(U::DecodeBarcodeType(U::GetNodeValueAsString(n, "Type")));
-            barcode->SetHRI(U::GetNodeValueAsBoolean(n, "HRI", true));
-            barcode->SetQRCOdeMinVersion(std::max(1, U::GetNodeValueAsInteger(n, "QRCodeMinVersion")));
+            barcode->SetValue(c.AsString("Value"));
+            barcode->SetBarcodeType(U::DecodeBarcodeType(c.AsString("Type")));
+            barcode->SetHRI(c.AsBoolean("HRI", true));
+            barcode->SetQRCOdeMinVersion(std::max(1, c.AsInteger("QRCodeMinVersion")));
             aLines.Add(std::move(barcode));
         } else if (std::strcmp(name, "Text") == 0) {
             auto text = std::make_unique<kReceiptMessageTextLine>(aOwner);
             text->SetSection(aSection);
-            text->SetValue(U::GetNodeValueAsString(n, "Value"));
-            text->SetSize(U::GetNodeValueAsInteger(n, "Size"));
-            text->SetAlignment(U::DecodeAlignment(U::GetNodeValueAsString(n, "Alignment")));
+            text->SetValue(c.AsString("Value"));
+            text->SetSize(c.AsInteger("Size"));
+            text->SetAlignment(U::DecodeAlignment(c.AsString("Alignment")));
             if (aNonFiscal)
-                text->SetEffects(U::DecodeEffects(U::GetNodeValueAsString(n, "Effects")));
+                text->SetEffects(U::DecodeEffects(c.AsString("Effects")));
             aLines.Add(std::move(text));
         } else if (std::strcmp(name, "Image") == 0) {
             auto image = std::make_unique<kReceiptMessageImageLine>(aOwner);
             image->fSection = aSection;
-            image->SetAlignment(U::DecodeAlignment(U::GetNodeValueAsString(n, "Alignment")));
+            image->SetAlignment(U::DecodeAlignment(c.AsString("Alignment")));
             if (aNonFiscal) {
-                image->SetValue(U::GetNodeValueAsString(n, "Value"));
-                image->SetSource(U::DecodeImageSource(U::GetNodeValueAsString(n, "Source")));
+                image->SetValue(c.AsString("Value"));
+                image->SetSource(U::DecodeImageSource(c.AsString("Source")));
             }
             aLines.Add(std::move(image));
         }
@@ -280,16 +288,17 @@ void kReceiptXml::Read(kNFReceipt& r, const pugi::xml_document& aXmlDocument)
     if (!x)
         throw Exception(QStringLiteral("NFReceipt node not found"));
 
-    r.fLayout = ReadLayout(x, r.fDefaultLayout);
-    r.fStoreCode = U::GetNodeValueAsString(x, "StoreCode");
-    r.fTillCode = U::GetNodeValueAsString(x, "TillCode");
-    r.fReceiptNumber = U::GetNodeValueAsString(x, "Number");
-    r.fReceiptDateTime = U::GetNodeValueAsDateTime(x, "DateTime");
-    r.fCountryCode = U::GetNodeValueAsString(x, "CountryCode");
-    r.fCompanyCode = U::GetNodeValueAsString(x, "CompanyCode");
-    r.fCompanyTaxCode = U::GetNodeValueAsString(x, "CompanyTaxCode");
-    r.fOperatorCode = U::GetNodeValueAsString(x, "OperatorCode");
-    ReadMessageLines(x.child("Header").child("Lines"), &r, r.fHeaderLines, rs_lead, true);
-    ReadMessageLines(x.child("Lines"), &r, r.fLines, rs_body, true);
-    ReadMessageLines(x.child("Footer").child("Lines"), &r, r.fFooterLines, rs_trail, true);
+    const tkReceiptChildren c(x);
+    r.fLayout = ReadLayout(c, r.fDefaultLayout);
+    r.fStoreCode = c.AsString("StoreCode");
+    r.fTillCode = c.AsString("TillCode");
+    r.fReceiptNumber = c.AsString("Number");
+    r.fReceiptDateTime = c.AsDateTime("DateTime");
+    r.fCountryCode = c.AsString("CountryCode");
+    r.fCompanyCode = c.AsString("CompanyCode");
+    r.fCompanyTaxCode = c.AsString("CompanyTaxCode");
+    r.fOperatorCode = c.AsString("OperatorCode");
+    ReadMessageLines(c.Node("Header").child("Lines"), &r, r.fHeaderLines, rs_lead, true);
+    ReadMessageLines(c.Node("Lines"), &r, r.fLines, rs_body, true);
+    ReadMessageLines(c.Node("Footer").child("Lines"), &r, r.fFooterLines, rs_trail, true);
 }

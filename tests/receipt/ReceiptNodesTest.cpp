@@ -2,6 +2,7 @@
 #include "ReceiptTestSupport.h"
 
 #include "uTK_Base.h"
+#include "uTkReceipt_Parser.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -158,4 +159,21 @@ TEST(ReceiptNodes, ParsingDropsWhitespaceBetweenElementsAndReportsBadText)
               u"Invalid XML document: Start-end tags mismatch at offset 8"_s);
     EXPECT_EQ(ErrorOf([&] { krptUtil::ParseXml(QString(), bad); }),
               u"Invalid XML document: No document element found at offset 0"_s);
+}
+
+TEST(ReceiptNodes, OneParserForReceiptAfterReceipt)
+{
+    tkReceiptParser parser;
+    kReceipt first;
+    first.Deserialize(parser.Parse(ReceiptXml(u"<InvoiceNumber>FR 1</InvoiceNumber>"_s)));
+    EXPECT_EQ(first.InvoiceNumber(), u"FR 1"_s);
+
+    EXPECT_EQ(ErrorOf([&] { parser.Parse(u"<A><B></A>"_s); }),
+              u"Receipt XML not valid (Start-end tags mismatch at offset 8)"_s);
+    // A declaration naming another encoding does not change how the stored text is read.
+    kReceipt second;
+    second.Deserialize(parser.Parse(u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>"_s
+                                    + ReceiptXml(u"<CustomerCity>S\u00E3o Jo\u00E3o</CustomerCity>"_s)));
+    EXPECT_EQ(second.CustomerCity(), u"S\u00E3o Jo\u00E3o"_s);
+    EXPECT_TRUE(second.InvoiceNumber().isEmpty());
 }

@@ -108,6 +108,33 @@ TEST(ReceiptReader, ValueErrorsNameTheElement)
               u"Error in processing node DateTime as datetime.\r\nDateTime Format invalid: [today]"_s);
 }
 
+TEST(ReceiptReader, EachFieldFromTheFirstChildOfItsNameInTheReadersOrder)
+{
+    // A later child of the same name is never read, not even for its errors.
+    const auto r = ReadReceipt(ReceiptXml(u"<TotalAmount>1</TotalAmount><TotalAmount>bad</TotalAmount>"
+                                          "<Lines><productsale><Amount>2</Amount><Amount>x</Amount></productsale>"
+                                          "</Lines>"_s));
+    EXPECT_EQ(r->TotalAmount(), Currency(1));
+    const auto* sale = dynamic_cast<const kReceiptLineProductSale*>(r->Lines()[0]);
+    ASSERT_NE(sale, nullptr);
+    EXPECT_EQ(sale->Amount(), Currency(2));
+
+    // Of two bad values the reader's first field fails, wherever it stands in the document.
+    EXPECT_EQ(ReadError(ReceiptXml(u"<PrintReceipt>maybe</PrintReceipt><TotalAmount>1.2.3</TotalAmount>"_s)),
+              u"Error in processing node TotalAmount as currency.\r\n'1.2.3' is not a valid floating point value"_s);
+
+    // Many children, unknown ones among them, and names that differ only in letter case.
+    QString many;
+    for (int i = 0; i < 100; ++i)
+        many += u"<Extra%1/>"_s.arg(i);
+    const auto wide = ReadReceipt(ReceiptXml(many
+                                             + u"<invoicenumber>no</invoicenumber><InvoiceNumber>FR 1</InvoiceNumber>"
+                                               "<CustomerCity>Porto</CustomerCity>"_s));
+    EXPECT_EQ(wide->InvoiceNumber(), u"FR 1"_s);
+    EXPECT_EQ(wide->CustomerCity(), u"Porto"_s);
+    EXPECT_TRUE(wide->CustomerName().isEmpty());
+}
+
 TEST(ReceiptReader, LineElements)
 {
     const auto r = ReadReceipt(ReceiptXml(u"<Lines><ProductSale><Amount>1</Amount></ProductSale>"

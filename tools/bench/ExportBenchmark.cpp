@@ -1,11 +1,16 @@
 // Times the export of generated registries: loading the receipts, building the document and saving
-// the file, with the receipts per second and the process's peak memory.
+// the file, with the receipts per second and the peak memory; beside it, in the same run, the time and
+// peak memory of merely reading and parsing the same receipts, the floor the export is held against.
+// Times are given by the clock and as processor time, which a busy machine disturbs less.
+// Registries past 100 000 receipts are generated up to that and filled up by copying rows in SQL.
+// Each step's peak memory is its own (where the system can start the peak over).
 //
-//   export-benchmark [receipt counts...]      (default: 10000 100000)
+//   export-benchmark [--read-only] [receipt counts...]      (default: 10000 100000)
 
 #include "Environment.h"
 #include "Exception.h"
 #include "TApplication.h"
+#include "uBenchRegistry.h"
 #include "uSAFTPT_Controller.h"
 #include "uSampleRegistry.h"
 #include "uTK_Base.h"
@@ -15,14 +20,20 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
+#include <ctime>
 
 namespace {
+constexpr int kGeneratedMost = 100000;
+
 struct tFigures
 {
     int Receipts = 0;
-    double Generate = 0, Load = 0, Build = 0, Save = 0;
+    double Make = 0, Read = 0, Load = 0, Build = 0, Save = 0;
+    // Processor time, which colleagues' builds on the same machine disturb far less than the clock's.
+    double ReadCpu = 0, ExportCpu = 0;
     qint64 FileBytes = 0;
-    qint64 PeakBytes = 0;
+    qint64 ReadPeakBytes = 0, PeakBytes = 0;
 };
 
 double Seconds(QElapsedTimer& aTimer)
@@ -30,43 +41,92 @@ double Seconds(QElapsedTimer& aTimer)
     return double(aTimer.restart()) / 1000.0;
 }
 
-tFigures Measure(int aReceipts)
+double CpuSecondsSince(std::clock_t aStart)
 {
-    tFigures figures;
-    figures.Receipts = aReceipts;
-    QTemporaryDir dir;
+    return double(std::clock() - aStart) / CLOCKS_PER_SEC;
+}
+
+// The registry, generated and filled up by copying past kGeneratedMost receipts.
+tkSampleRegistryOptions MakeRegistry(const QString& aFolder, int aReceipts, tFigures& aFigures)
+{
     tkSampleRegistryOptions options;
-    options.FileName = dir.filePath(QStringLiteral("registry.db"));
-    options.ReceiptCount = aReceipts;
+    options.FileName = QDir(aFolder).filePath(QStringLiteral("registry.db"));
+    options.ReceiptCount = std::min(aReceipts, kGeneratedMost);
     QElapsedTimer clock;
     clock.start();
-    tkSampleRegistrySummary registry = MakeSampleRegistry(options);
-    figures.Generate = Seconds(clock);
+    MakeSampleRegistry(options);
+    if (aReceipts > options.ReceiptCount)
+        FillRegistryByCopying(options.FileName, aReceipts);
+    aFigures.Make = Seconds(clock);
+    return options;
+}
 
+void MeasureRead(const tkSampleRegistryOptions& aRegistry, int aReceipts, tFigures& aFigures)
+{
+    Environment::ResetPeakMemory();
+    const std::clock_t cpu = std::clock();
+    QElapsedTimer clock;
+    clock.start();
+    if (ReadAndParseReceipts(aRegistry.FileName, aRegistry.FirstDay, aRegistry.LastDay) != aReceipts)
+        throw Exception(QStringLiteral("The registry does not hold %1 receipts").arg(aReceipts));
+    aFigures.Read = Seconds(clock);
+    aFigures.ReadCpu = CpuSecondsSince(cpu);
+    aFigures.ReadPeakBytes = Environment::PeakMemoryBytes();
+}
+
+void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegistry, tFigures& aFigures)
+{
+    Environment::ResetPeakMemory();
+    const std::clock_t cpu = std::clock();
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    QDir::setCurrent(aFolder);   // where auditexport.ini names the registry
     {
         kSAFTPTController controller;
         std::unique_ptr<kBranchList> branches = controller.LoadBranches();
+        QElapsedTimer clock;
         // The first progress of the writing phase marks the end of the loading.
         bool loaded = false;
         controller.SetOnProgress([&](tkProgressPhase aPhase, int, const QString&) {
             if (aPhase == pp_Processing && !loaded && controller.SalesInvoices().Count() > 0) {
-                figures.Load = Seconds(clock);
+                aFigures.Load = Seconds(clock);
                 loaded = true;
             }
         });
-        clock.restart();
-        controller.Process(branches->Items(0), options.FirstDay, options.LastDay);
-        figures.Build = Seconds(clock);
-        const QString file = dir.filePath(QStringLiteral("audit.xml"));
+        clock.start();
+        controller.Process(branches->Items(0), aRegistry.FirstDay, aRegistry.LastDay);
+        aFigures.Build = Seconds(clock);
+        const QString file = QDir(aFolder).filePath(QStringLiteral("audit.xml"));
         controller.SaveToFile(file);
-        figures.Save = Seconds(clock);
-        figures.FileBytes = QFileInfo(file).size();
+        aFigures.Save = Seconds(clock);
+        aFigures.FileBytes = QFileInfo(file).size();
     }
+    aFigures.ExportCpu = CpuSecondsSince(cpu);
     QDir::setCurrent(previous);
-    figures.PeakBytes = Environment::PeakMemoryBytes();
-    return figures;
+    aFigures.PeakBytes = Environment::PeakMemoryBytes();
+}
+
+QString Row(const tFigures& f)
+{
+    const QString read = QStringLiteral("%1  %2  %3  %4  %5")
+                             .arg(f.Receipts, 8)
+                             .arg(f.Make, 7, 'f', 2)
+                             .arg(f.Read, 7, 'f', 2)
+                             .arg(f.ReadCpu, 6, 'f', 2)
+                             .arg(double(f.ReadPeakBytes) / 1e6, 9, 'f', 0);
+    const double exportSeconds = f.Load + f.Build + f.Save;
+    if (exportSeconds == 0)
+        return read + QStringLiteral("  (export not run)\n");
+    return read
+           + QStringLiteral("  %1  %2  %3  %4  %5  %6  %7  %8  %9\n")
+                 .arg(f.Load, 7, 'f', 2)
+                 .arg(f.Build, 8, 'f', 2)
+                 .arg(f.Save, 7, 'f', 2)
+                 .arg(exportSeconds, 9, 'f', 2)
+                 .arg(f.ExportCpu, 6, 'f', 2)
+                 .arg(f.Receipts / exportSeconds, 10, 'f', 0)
+                 .arg(f.ExportCpu / f.ReadCpu, 11, 'f', 2)
+                 .arg(double(f.FileBytes) / 1e6, 8, 'f', 1)
+                 .arg(double(f.PeakBytes) / 1e6, 8, 'f', 0);
 }
 }
 
@@ -76,43 +136,42 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     tTK_Application framework;
-    QTextStream out(stdout);
+    QTextStream out(stdout), err(stderr);
     QList<int> counts;
-    for (const QString& a : app.arguments().mid(1))
-        counts << a.toInt();
+    bool readOnly = false;
+    for (const QString& a : app.arguments().mid(1)) {
+        bool ok = false;
+        const int n = a.toInt(&ok);
+        if (a == u"--read-only") {
+            readOnly = true;
+        } else if (ok && n > 0) {
+            counts << n;
+        } else {
+            err << "Usage: export-benchmark [--read-only] [receipt counts...]   (default: 10000 100000)\n"
+                   "  --read-only  make the registries and time the reading only, not the export\n";
+            return 2;
+        }
+    }
     if (counts.isEmpty())
         counts = {10000, 100000};
 
-    out << "receipts  generate[s]  load[s]  build[s]  save[s]  export[s]  receipts/s  file[MB]  peak[MB]\n";
-    double firstExport = 0;
-    int firstCount = 0;
+    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  load[s]  build[s]  save[s]  export[s]  cpu[s]  receipts/s  "
+           "export/read  file[MB]  peak[MB]\n"
+           "(export/read compares processor times: the clock's figures move with the machine's other work)\n";
     try {
         for (int n : counts) {
-            const tFigures f = Measure(n);
-            const double exportSeconds = f.Load + f.Build + f.Save;
-            out << QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8  %9\n")
-                       .arg(f.Receipts, 8)
-                       .arg(f.Generate, 11, 'f', 2)
-                       .arg(f.Load, 7, 'f', 2)
-                       .arg(f.Build, 8, 'f', 2)
-                       .arg(f.Save, 7, 'f', 2)
-                       .arg(exportSeconds, 9, 'f', 2)
-                       .arg(f.Receipts / exportSeconds, 10, 'f', 0)
-                       .arg(double(f.FileBytes) / 1e6, 8, 'f', 1)
-                       .arg(double(f.PeakBytes) / 1e6, 8, 'f', 0);
+            tFigures f;
+            f.Receipts = n;
+            QTemporaryDir dir;
+            const tkSampleRegistryOptions registry = MakeRegistry(dir.path(), n, f);
+            MeasureRead(registry, n, f);
+            if (!readOnly)
+                MeasureExport(dir.path(), registry, f);
+            out << Row(f);
             out.flush();
-            if (firstCount == 0) {
-                firstCount = n;
-                firstExport = exportSeconds;
-            } else {
-                out << QStringLiteral("  %1 receipts took %2 times as long as %3\n")
-                           .arg(n)
-                           .arg(exportSeconds / firstExport, 0, 'f', 1)
-                           .arg(firstCount);
-            }
         }
     } catch (const Exception& e) {
-        QTextStream(stderr) << "export-benchmark: " << e.Message() << Qt::endl;
+        err << "export-benchmark: " << e.Message() << Qt::endl;
         return 1;
     }
     return 0;

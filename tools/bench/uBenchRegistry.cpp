@@ -1,0 +1,86 @@
+#include "uBenchRegistry.h"
+
+#include "Exception.h"
+#include "uTK_Base.h"
+#include "uTK_Mercalto.h"
+#include "uTkReceipt.h"
+#include "uTkReceipt_Parser.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+std::unique_ptr<tTK_MercaltoProxy> Connect(const QString& aFileName)
+{
+    auto proxy = std::make_unique<tTK_MercaltoProxy>();
+    proxy->SetDataSource(QStringLiteral("sqlite"));
+    proxy->SetDbName(aFileName);
+    if (!proxy->Connect())
+        throw Exception(
+            QStringLiteral("Unable to open the registry \"%1\": %2").arg(aFileName, proxy->ConnectionError()));
+    return proxy;
+}
+
+int IntegerOf(tTK_MercaltoProxy& aProxy, const QString& aSql)
+{
+    return aProxy.CreateDataset(aSql)->Fields(0).AsInteger();
+}
+}
+
+void FillRegistryByCopying(const QString& aFileName, int aCount)
+{
+    std::unique_ptr<tTK_MercaltoProxy> proxy = Connect(aFileName);
+    const int generated = IntegerOf(*proxy, QStringLiteral("select count(*) from Receipts"));
+    const int lastNumber = IntegerOf(*proxy, QStringLiteral("select max(Number) from Receipts"));
+    if (generated == 0)
+        throw Exception(QStringLiteral("The registry \"%1\" holds no receipts to copy").arg(aFileName));
+    const QString copy = QStringLiteral(
+        "insert into Receipts (ReceiptDateTime, ReceiptNumber, Serie, Number, Status, SystemEntryDateTime, "
+        "LastReceiptStatusOperator, LastStatusDateTime, DocumentType, SourceBilling, ManualDocumentNumber, FiscalId, "
+        "Hash, Receipt) "
+        "select ReceiptDateTime, ReceiptNumber, Serie, Number + :shift, Status, SystemEntryDateTime, "
+        "LastReceiptStatusOperator, LastStatusDateTime, DocumentType, SourceBilling, ManualDocumentNumber, FiscalId, "
+        "Hash, Receipt from Receipts where Id in (select Id from Receipts order by Id limit :count)");
+    proxy->ExecuteSQLCommand(QStringLiteral("begin"));
+    for (int held = generated, round = 1; held < aCount; ++round) {
+        const int count = std::min(generated, aCount - held);
+        proxy->ExecuteSQLCommand(copy, {MakeSQLParam(QStringLiteral("shift"), qint64(lastNumber) * round),
+                                        MakeSQLParam(QStringLiteral("count"), count)});
+        held += count;
+    }
+    proxy->ExecuteSQLCommand(QStringLiteral("commit"));
+}
+
+int ReadAndParseReceipts(const QString& aFileName, TDateTime aFirstDay, TDateTime aLastDay)
+{
+    std::unique_ptr<tTK_MercaltoProxy> proxy = Connect(aFileName);
+    const TDateTime end(aLastDay.DatePart().Value() + TDateTime::EncodeTime(23, 59, 59, 999).Value());
+    auto rows = proxy->CreateDataset(QStringLiteral("select * from Receipts where ReceiptDateTime between ")
+                                     + SqlDateTime(aFirstDay.DatePart()) + QStringLiteral(" and ") + SqlDateTime(end));
+    const TField receiptField = rows->FieldByName(QStringLiteral("Receipt"));
+    std::vector<TField> texts, times;
+    for (const char* name : {"Hash", "Serie", "Status", "LastReceiptStatusOperator", "DocumentType", "SourceBilling",
+                             "ManualDocumentNumber", "FiscalId"})
+        texts.push_back(rows->FieldByName(QLatin1String(name)));
+    for (const char* name : {"SystemEntryDateTime", "LastStatusDateTime"})
+        times.push_back(rows->FieldByName(QLatin1String(name)));
+    const TField number = rows->FieldByName(QStringLiteral("Number"));
+
+    tkReceiptParser parser;
+    int read = 0;
+    for (; !rows->Eof(); rows->Next()) {
+        // The other columns the loading reads, each converted as it converts them.
+        for (const TField& f : texts)
+            (void)f.AsString();
+        for (const TField& f : times)
+            (void)f.AsDateTime();
+        (void)number.AsInteger();
+        const pugi::xml_document& document = parser.Parse(receiptField.AsString());
+        kReceipt receipt;
+        receipt.SetSupportSpecialChars(true);
+        receipt.Deserialize(document);
+        receipt.CalcLinesNetAmount();
+        ++read;
+    }
+    return read;
+}
