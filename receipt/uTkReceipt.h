@@ -10,6 +10,7 @@
 
 #include "Currency.h"
 #include "TDateTime.h"
+#include "uTK_OwningList.h"
 
 #include <QString>
 #include <QStringList>
@@ -134,28 +135,6 @@ struct tkOriginalReceipt
     QString ExternalReference;
     QString InvoiceNumber;
     TDateTime InvoiceDateTime;
-};
-
-// An ordered list that owns its items; items keep insertion order.
-template <class T>
-class kOwningList
-{
-public:
-    template <class U>
-    U* Add(std::unique_ptr<U> aItem)
-    {
-        U* item = aItem.get();
-        fItems.push_back(std::move(aItem));
-        return item;
-    }
-    int Count() const { return int(fItems.size()); }
-    T* operator[](int aIndex) const { return fItems.at(size_t(aIndex)).get(); }
-    void Clear() { fItems.clear(); }
-    auto begin() const { return fItems.begin(); }
-    auto end() const { return fItems.end(); }
-
-private:
-    std::vector<std::unique_ptr<T>> fItems;
 };
 
 // --- Lines of the document body.
