@@ -76,6 +76,33 @@ TEST(LogWriter, MovesTheFileAsideOncePastItsSizeLimit)
     EXPECT_TRUE(lines[0].endsWith(" - first after rotation"));
 }
 
+TEST(LogWriter, LooksAtTheSizeEveryTwentyLinesAndOnlyPastTheLimit)
+{
+    QTemporaryDir tmp;
+    const QString name = tmp.filePath("prog.log");
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2048, 'x'));
+    }
+    {
+        tTK_LogWriter writer("prog", tmp.path(), 0, false);
+        writer.SetMaxLogFileSize(2);   // 2048 bytes: the file is at the limit, not past it
+        for (int i = 0; i < 25; ++i)
+            writer.Write(let_info, QStringLiteral("line %1").arg(i));
+    }
+    // Line 0 finds the file at its limit and line 20 is the next to look: lines 1 to 19 pushed it
+    // past the limit without anyone noticing.
+    const QStringList rotated = QDir(tmp.path()).entryList({"prog_*.log"});
+    ASSERT_EQ(rotated.size(), 1);
+    const QStringList before = LinesOf(tmp.filePath(rotated[0]));
+    ASSERT_EQ(before.size(), 20);   // the first line follows the filler on its line
+    EXPECT_TRUE(before.last().endsWith(" - line 19"));
+    const QStringList after = LinesOf(name);
+    ASSERT_EQ(after.size(), 5);
+    EXPECT_TRUE(after.first().endsWith(" - line 20"));
+}
+
 TEST(LogWriter, RetriesALineItCannotWriteThenDropsItWithoutStopping)
 {
     QTemporaryDir tmp;

@@ -20,7 +20,10 @@ struct tkDerivedItem : tkItem
 // A keyed list hands out pointers into its index; giving items away one by one would leave the
 // index pointing at items it no longer owns.
 template <class TList>
-concept Releasable = requires(TList aList) { aList.Release(); };
+concept Releasable = requires(TList aList)
+{
+    aList.Release();
+};
 static_assert(Releasable<kOwningList<tkItem>>);
 static_assert(!Releasable<kKeyedList<tkItem>>);
 }
