@@ -1,10 +1,14 @@
-# saft_library(<name> <sources...> LIBS <deps...>)
+# saft_library(<name> <sources...> LIBS <deps...> [PRIVATE_LIBS <deps...>])
 # A static library for one folder; its folder is on the include path of everything that links it.
+# PRIVATE_LIBS are linked in without their headers reaching the library's users.
 function(saft_library name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ARG_PRIVATE_LIBS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LIBS})
+  endif()
 endfunction()
 
 # saft_test(<name> <sources...> LIBS <deps...>)

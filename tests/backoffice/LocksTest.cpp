@@ -116,25 +116,41 @@ TEST_P(LocksTest, AStaleLockIsReplacedWithoutAMessage)
 
 TEST_P(LocksTest, ALockHeldByAnotherLiveConnectionIsRefusedWithItsHolder)
 {
+    struct Case
+    {
+        tTK_LockType type;
+        const char* code;
+        const char* inUse;
+    };
+    const Case cases[] = {
+        {lt_Action, "ACT", "Programma già in uso"},
+        {lt_Program, "PGM", "Programma già in uso"},
+        {lt_Record, "REC", "Record già in uso"},
+        {lt_Function, "FUN", "Funzione già in uso"},
+    };
     const THolder holder{77, TDateTime::EncodeDateTime(2024, 2, 3, 4, 0, 0, 0)};
-    HeldBySetupConnection("ACT", "Stock", 1, holder);
-    fServer.ExpectFailure(Insert("ACT", "Stock", 1), "Violation of PRIMARY KEY constraint");
-    fServer.Expect(Read("ACT", "Stock", 1), Row("ACT", "Stock", 1, holder.fSpid, holder.fLogin, holder.fLockTime));
-    fServer.Expect(Alive(holder), {{"spid"}, {{77}}});
-    EXPECT_FALSE(fProxy.ApplicativeLock(lt_Action, "Stock", 1));
-
     const QString line(40, u'-');
-    const QString expected = "Attenzione!\r\n" + line + "\r\n" + QString::fromUtf8("Programma già in uso") + "\r\n"
-                             + line + "\r\nNome Computer: PC02\r\nNome Utente: luigi\r\nProgramma: registryadmin\r\n"
-                             + "Data/Ora Lock: " + QLocale::system().toString(QDate(2024, 2, 3), QLocale::ShortFormat)
-                             + " 04:05:06";
-    ASSERT_EQ(fMessages.Messages().size(), 1u);
-    EXPECT_EQ(fMessages.Messages()[0].first, TMessagePresenter::Kind::Error);
-    EXPECT_EQ(fMessages.Messages()[0].second, expected);
+    size_t shown = 0;
+    for (const Case& c : cases) {
+        HeldBySetupConnection(c.code, "Stock", 1, holder);
+        fServer.ExpectFailure(Insert(c.code, "Stock", 1), "Violation of PRIMARY KEY constraint");
+        fServer.Expect(Read(c.code, "Stock", 1),
+                       Row(c.code, "Stock", 1, holder.fSpid, holder.fLogin, holder.fLockTime));
+        fServer.Expect(Alive(holder), {{"spid"}, {{77}}});
+        EXPECT_FALSE(fProxy.ApplicativeLock(c.type, "Stock", 1));
 
-    // Unlocking deletes the row whoever holds it.
-    fServer.Expect("DELETE APLCK00F WHERE Type='ACT' and Name='Stock' and Identifier=1");
-    fProxy.ApplicativeUnlock(lt_Action, "Stock", 1);
+        const QString expected =
+            "Attenzione!\r\n" + line + "\r\n" + QString::fromUtf8(c.inUse) + "\r\n" + line
+            + "\r\nNome Computer: PC02\r\nNome Utente: luigi\r\nProgramma: registryadmin\r\n"
+            + "Data/Ora Lock: " + QLocale::system().toString(QDate(2024, 2, 3), QLocale::ShortFormat) + " 04:05:06";
+        ASSERT_EQ(fMessages.Messages().size(), ++shown) << c.code;
+        EXPECT_EQ(fMessages.Messages().back().first, TMessagePresenter::Kind::Error);
+        EXPECT_EQ(fMessages.Messages().back().second, expected);
+
+        // Unlocking deletes the row whoever holds it.
+        fServer.Expect(QStringLiteral("DELETE APLCK00F WHERE Type='%1' and Name='Stock' and Identifier=1").arg(c.code));
+        fProxy.ApplicativeUnlock(c.type, "Stock", 1);
+    }
 }
 
 TEST_P(LocksTest, AnInsertThatFailsForItsOwnReasonIsNoLock)

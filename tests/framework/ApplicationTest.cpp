@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 // The global application object with its log in a folder of the test's own.
@@ -120,6 +122,8 @@ TEST(Application, VersionTableWithGapsAndReleaseDates)
     EXPECT_EQ(info.History()[1]->Text(), (QStringList{"a=b", "c"}));
     EXPECT_EQ(info.ReleaseDate(), TDateTime::EncodeDate(2023, 3, 6));
 
+    EXPECT_EQ(info.VersionString(), "[1.01 - " + ShortDateText(TDateTime::EncodeDate(2023, 3, 6)) + "]");
+
     tTK_ApplicationInfo defaults;
     defaults.Load(TStringTable::FromText("10000 $VERSION=2\n10001 $RELEASEDATE=xx/03/2023"));
     EXPECT_EQ(defaults.ReleaseDate(), TDateTime::EncodeDate(2023, 3, 1));
@@ -142,11 +146,14 @@ TEST(Application, StopwatchesNestAndRefuseAnUnbalancedStop)
 {
     AppFixture f;
     f.app->StartTimer();
+    QThread::msleep(40);
     f.app->StartTimer();
+    QThread::msleep(20);
     EXPECT_EQ(f.app->GetTimerCount(), 2);
-    EXPECT_GE(f.app->StopTimer(), 0);
+    const int inner = f.app->StopTimer();   // the last one started stops first
+    EXPECT_GE(inner, 20);
     EXPECT_EQ(f.app->GetTimerCount(), 1);
-    f.app->StopTimer();
+    EXPECT_GE(f.app->StopTimer(), inner + 40);
     EXPECT_THROW(f.app->StopTimer(), Exception);
     EXPECT_THROW(f.app->GetTimerValue(), Exception);
 }
@@ -162,6 +169,7 @@ TEST(Application, UnhandledErrorInBatchModeIsLoggedAndEndsTheProgram)
             TRecordingPresenter shown;
             QTimer::singleShot(0, &f.timers, [] { throw Exception("boom"); });
             QTimer::singleShot(0, &f.timers, [] { throw EAbort(); });
+            QTimer::singleShot(0, &f.timers, [] { throw Exception(QString()); });
             QTimer::singleShot(300, &f.timers, [] { QCoreApplication::exit(7); });
             exitCode = QCoreApplication::exec();
             EXPECT_TRUE(shown.Messages().empty());
@@ -177,6 +185,8 @@ TEST(Application, UnhandledErrorIsShownOutsideBatchMode)
 {
     AppFixture f;
     TRecordingPresenter shown;
+    QTimer::singleShot(0, &f.timers, [] { throw Exception(QString()); });   // nothing to tell: nothing shown
+    QTimer::singleShot(0, &f.timers, [] { throw std::runtime_error(""); });
     QTimer::singleShot(0, &f.timers, [] { throw Exception("shown"); });
     QTimer::singleShot(50, &f.timers, [] { QCoreApplication::exit(3); });
     EXPECT_EQ(QCoreApplication::exec(), 3);

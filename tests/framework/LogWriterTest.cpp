@@ -19,6 +19,23 @@ QStringList LinesOf(const QString& aFileName)
         lines.removeLast();
     return lines;
 }
+
+// Writes aLines lines to the log "prog" in aDir, whose file already holds aFill bytes and may grow
+// to 2 KiB (2048 bytes); returns the files moved aside.
+QStringList WriteToAFilledLog(const QTemporaryDir& aDir, int aFill, const QStringList& aLines)
+{
+    QFile f(aDir.filePath("prog.log"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(aFill, 'x')) != aFill)
+        return {"no file to fill"};
+    f.close();
+    {
+        tTK_LogWriter writer("prog", aDir.path(), 0, false);
+        writer.SetMaxLogFileSize(2);
+        for (const QString& line : aLines)
+            writer.Write(let_info, line);
+    }
+    return QDir(aDir.path()).entryList({"prog_*.log"});
+}
 }
 
 TEST(LogWriter, WritesFormattedLinesToTheNamedFile)
@@ -56,24 +73,31 @@ TEST(LogWriter, MovesTheFileAsideOncePastItsSizeLimit)
 {
     QTemporaryDir tmp;
     const QString name = tmp.filePath("prog.log");
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(2049, 'x'));
-    }
-    {
-        tTK_LogWriter writer("prog", tmp.path(), 0, false);
-        writer.SetMaxLogFileSize(2);   // 2048 bytes: the file is one byte past it
-        writer.Write(let_info, "first after rotation");
-        writer.Write(let_info, "second");
-    }
-    QStringList rotated = QDir(tmp.path()).entryList({"prog_*.log"});
+    const QStringList rotated = WriteToAFilledLog(tmp, 2049, {"first after rotation", "second"});   // one byte past
     ASSERT_EQ(rotated.size(), 1);
     EXPECT_TRUE(QRegularExpression("^prog_\\d{17}\\.log$").match(rotated[0]).hasMatch()) << rotated[0].toStdString();
     EXPECT_EQ(QFileInfo(tmp.filePath(rotated[0])).size(), 2049);
     const QStringList lines = LinesOf(name);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(" - first after rotation"));
+}
+
+TEST(LogWriter, LooksAtTheSizeEveryTwentyLinesAndOnlyPastTheLimit)
+{
+    QTemporaryDir tmp;
+    QStringList lines;
+    for (int i = 0; i < 25; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    const QStringList rotated = WriteToAFilledLog(tmp, 2048, lines);   // at the limit, not past it
+    // Line 0 finds the file at its limit and line 20 is the next to look: lines 1 to 19 pushed it
+    // past the limit without anyone noticing.
+    ASSERT_EQ(rotated.size(), 1);
+    const QStringList before = LinesOf(tmp.filePath(rotated[0]));
+    ASSERT_EQ(before.size(), 20);   // the first line follows the filler on its line
+    EXPECT_TRUE(before.last().endsWith(" - line 19"));
+    const QStringList after = LinesOf(tmp.filePath("prog.log"));
+    ASSERT_EQ(after.size(), 5);
+    EXPECT_TRUE(after.first().endsWith(" - line 20"));
 }
 
 TEST(LogWriter, RetriesALineItCannotWriteThenDropsItWithoutStopping)
