@@ -5,11 +5,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <deque>
 
 struct TRecordingPresenter::Recorder : TMessagePresenter
 {
     std::vector<Message> fMessages;
+    std::vector<QString> fQuestions;
+    std::deque<bool> fAnswers;
     void Show(Kind aKind, const QString& aText) override { fMessages.emplace_back(aKind, aText); }
+    bool Confirm(const QString& aText) override
+    {
+        fQuestions.push_back(aText);
+        if (fAnswers.empty())
+            return false;
+        const bool yes = fAnswers.front();
+        fAnswers.pop_front();
+        return yes;
+    }
 };
 
 TRecordingPresenter::TRecordingPresenter()
@@ -27,6 +39,16 @@ TRecordingPresenter::~TRecordingPresenter()
 const std::vector<TRecordingPresenter::Message>& TRecordingPresenter::Messages() const
 {
     return fRecorder->fMessages;
+}
+
+void TRecordingPresenter::AnswerNext(bool aYes)
+{
+    fRecorder->fAnswers.push_back(aYes);
+}
+
+const std::vector<QString>& TRecordingPresenter::Questions() const
+{
+    return fRecorder->fQuestions;
 }
 
 TCommandLineScope::TCommandLineScope(const QStringList& aParameters)

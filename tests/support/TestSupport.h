@@ -16,7 +16,9 @@ inline void PrintTo(const QString& aText, std::ostream* aStream)
     *aStream << '"' << aText.toStdString() << '"';
 }
 
-// Records the messages that would have been shown, for as long as it lives.
+// Records the messages that would have been shown, for as long as it lives, and answers questions
+// as the test scripts them: each AnswerNext answers one question, in order; an unscripted question
+// gets the default answer, Cancel.
 class TRecordingPresenter
 {
 public:
@@ -24,6 +26,8 @@ public:
     TRecordingPresenter();
     ~TRecordingPresenter();
     const std::vector<Message>& Messages() const;
+    void AnswerNext(bool aYes);
+    const std::vector<QString>& Questions() const;
 
 private:
     struct Recorder;
