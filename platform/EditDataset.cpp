@@ -125,6 +125,15 @@ bool TEditDataset::Modified() const
     return fState == dsEdit && !ChangedFields().empty();
 }
 
+QStringList TEditDataset::ChangedFieldNames() const
+{
+    QStringList names;
+    if (fState == dsEdit)
+        for (int i : ChangedFields())
+            names << fFieldNames[i];
+    return names;
+}
+
 void TEditDataset::MoveTo(int aRow)
 {
     CheckActive();
@@ -248,10 +257,10 @@ void TEditDataset::InsertRow()
         values << QStringLiteral(":v%1").arg(i);
         params.push_back({QStringLiteral("v%1").arg(i), value, ParamType(value)});
     }
-    const QString sql = columns.isEmpty() ? QStringLiteral("insert into %1 default values").arg(fTableName)
-                                          : QStringLiteral("insert into %1 (%2) values (%3)")
-                                                .arg(fTableName, columns.join(QStringLiteral(", ")),
-                                                     values.join(QStringLiteral(", ")));
+    const QString sql =
+        columns.isEmpty() ? QStringLiteral("insert into %1 default values").arg(fTableName)
+                          : QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(fTableName, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
     const TDbSqlText text(sql);
     Engine().PrepareCommand(text, 0)->Execute(TDbStatement::Bind(text, params));
     fRows[size_t(fCurrent)] = ReadRow(fBuffer).value_or(fBuffer);
@@ -270,8 +279,8 @@ void TEditDataset::UpdateRow()
             {QStringLiteral("v%1").arg(i), fBuffer[size_t(i)], ParamType(fRows[size_t(fCurrent)][size_t(i)])});
     }
     const QString where = WhereAsRead(changed, params);
-    const TDbSqlText text(
-        QStringLiteral("update %1 set %2").arg(fTableName, assignments.join(QStringLiteral(", "))) + where);
+    const TDbSqlText text(QStringLiteral("update %1 set %2").arg(fTableName, assignments.join(QStringLiteral(", ")))
+                          + where);
     if (Engine().PrepareCommand(text, 0)->Execute(TDbStatement::Bind(text, params)) == 0) {
         fStale = true;
         throw Exception(RecordChangedMessage);
@@ -328,8 +337,8 @@ std::optional<TEditDataset::TRow> TEditDataset::ReadRow(const TRow& aRow)
         params.push_back({QStringLiteral("k%1").arg(i), aRow[size_t(i)], ParamType(aRow[size_t(i)])});
     }
     TDbStatement statement;
-    statement.fText = TDbSqlText(QStringLiteral("select * from %1 where %2")
-                                     .arg(fTableName, conditions.join(QStringLiteral(" and "))));
+    statement.fText = TDbSqlText(
+        QStringLiteral("select * from %1 where %2").arg(fTableName, conditions.join(QStringLiteral(" and "))));
     statement.fBindings = TDbStatement::Bind(statement.fText, params);
     std::unique_ptr<TDbCursor> cursor = Engine().OpenCursor(statement);
     if (!cursor->Next())

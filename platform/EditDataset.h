@@ -73,6 +73,8 @@ public:
 
     TDataSetState State() const { return fState; }
     bool Modified() const;
+    // The fields of the row being edited whose values differ from the row as read.
+    QStringList ChangedFieldNames() const;
     int RecordCount() const { return int(fRows.size()); }
     bool IsEmpty() const { return fRows.empty(); }
     // 0 for the first row; -1 when there is none.

@@ -1,8 +1,8 @@
 // The editable dataset on a small embedded table, with a second connection standing for the tills.
+#include "EditDataset.h"
 #include "Dataset.h"
 #include "DbCommand.h"
 #include "DbConnection.h"
-#include "EditDataset.h"
 #include "Exception.h"
 #include "TestSupport.h"
 
@@ -41,11 +41,16 @@ protected:
         TDataset ds(fTills);
         ds.SetSQL(QStringLiteral("select %1 from Series where Id=:id").arg(aColumn));
         ds.Open({{QStringLiteral("id"), aId}});
-        return ds.Eof() ? QStringLiteral("(gone)") : ds.Fields(0).IsNull() ? QStringLiteral("(null)") : ds.Fields(0).AsString();
+        return ds.Eof()                ? QStringLiteral("(gone)")
+               : ds.Fields(0).IsNull() ? QStringLiteral("(null)")
+                                       : ds.Fields(0).AsString();
     }
 
     QString Field(const char* aName) { return fSeries.FieldByName(QString::fromUtf8(aName)).AsString(); }
-    void Set(const char* aName, const QVariant& aValue) { fSeries.FieldByName(QString::fromUtf8(aName)).SetValue(aValue); }
+    void Set(const char* aName, const QVariant& aValue)
+    {
+        fSeries.FieldByName(QString::fromUtf8(aName)).SetValue(aValue);
+    }
 
     QTemporaryDir fDir;
     TDbConnection fConnection;
