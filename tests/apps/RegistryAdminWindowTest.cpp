@@ -140,7 +140,7 @@ TEST_F(SetupWindow, EachViewShowsItsColumns)
     EXPECT_EQ(fWindow->Grid().Columns()[0].fFieldName, "Id");
     EXPECT_TRUE(fWindow->Grid().Columns()[0].fReadOnly);
     EXPECT_FALSE(fWindow->Type("Branch_Name", "X"));   // shown, not edited
-    Key(Qt::Key_Insert);   // the stores are edited in place only
+    Key(Qt::Key_Insert);                               // the stores are edited in place only
     EXPECT_EQ(Form().quBranches.State(), dsBrowse);
     EXPECT_EQ(Form().quBranches.RecordCount(), 2);
 
@@ -223,8 +223,8 @@ TEST_F(SetupWindow, UsedAndClosedSeriesAreNeitherEditedNorDeleted)
     for (QPushButton* b : Form().pnlMain->findChildren<QPushButton*>())
         if (b->text() == "Delete")
             remove = b;
-    for (auto [code, message] : {std::pair{"FR2024A", "Cannot delete a used Serie"},
-                                 std::pair{"NC2023A", "Cannot delete a closed Serie"}}) {
+    for (auto [code, message] :
+         {std::pair{"FR2024A", "Cannot delete a used Serie"}, std::pair{"NC2023A", "Cannot delete a closed Serie"}}) {
         fWindow->SelectRow("Serie_Code", code);
         EXPECT_FALSE(fWindow->Type("Serie_Code", "X")) << code;
         EXPECT_FALSE(Form().SeriesCanEditCell(0, int(Series().FieldNames().indexOf("Serie_Validation_Code"))));
@@ -237,8 +237,8 @@ TEST_F(SetupWindow, UsedAndClosedSeriesAreNeitherEditedNorDeleted)
         EXPECT_EQ(Series().RecordCount(), 3);
     }
     // Changed by a program of its own, a used or closed series is still refused.
-    for (auto [code, message] : {std::pair{"FR2024A", "Cannot modify a used Serie"},
-                                 std::pair{"NC2023A", "Cannot modify a closed Serie"}}) {
+    for (auto [code, message] :
+         {std::pair{"FR2024A", "Cannot modify a used Serie"}, std::pair{"NC2023A", "Cannot modify a closed Serie"}}) {
         fWindow->SelectRow("Serie_Code", code);
         Series().Edit();
         Set(Series(), "Serie_Validation_Code", "BCDF299");
@@ -282,7 +282,7 @@ TEST_F(SetupWindow, ANewRowThatFailsItsChecksKeepsTheGridOnIt)
     EXPECT_EQ(fWindow->Grid().currentIndex().row(), 3);
     EXPECT_EQ(Series().State(), dsInsert);
     EXPECT_FALSE(Form().close());   // the window stays open too
-    Key(Qt::Key_Escape);   // drops the new row
+    Key(Qt::Key_Escape);            // drops the new row
     EXPECT_EQ(Series().RecordCount(), 3);
     EXPECT_TRUE(Form().close());
 }

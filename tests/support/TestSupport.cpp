@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <deque>
+#include <gtest/gtest.h>
 
 struct TRecordingPresenter::Recorder : TMessagePresenter
 {
@@ -71,4 +74,17 @@ QByteArray ReadFileBytes(const QString& aFileName)
 {
     QFile f(aFileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void ExpectValidAuditFile(const QString& aFileName)
+{
+    const QString schema = SharedDir() + QStringLiteral("/saft/SAFTPT_1_04_01_xsd10.xsd");
+    if (SharedDir().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+        GTEST_LOG_(INFO) << "schema check skipped: no ../shared/saft or no xmllint";
+        return;
+    }
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, aFileName});
+    lint.waitForFinished(60000);
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }

@@ -45,6 +45,9 @@ public:
 
 // The shared folder beside the project (schema files), empty when it is absent.
 QString SharedDir();
+// Validates an audit file against the official schema with xmllint, when the schema and xmllint are
+// at hand (the test says so in its log otherwise).
+void ExpectValidAuditFile(const QString& aFileName);
 // Reads a whole file as bytes; empty when missing.
 QByteArray ReadFileBytes(const QString& aFileName);
 
