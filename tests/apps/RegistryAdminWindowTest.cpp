@@ -5,9 +5,12 @@
 #include "uSAFTPSetup_Checks.h"
 #include "uSAFTPSetup_Connection.h"
 
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -327,6 +330,23 @@ TEST(SetupConnection, AFailedConnectionShowsTheDriversMessage)
     EXPECT_FALSE(form.Started());
     ASSERT_EQ(shown.Messages().size(), 1u);
     EXPECT_EQ(shown.Messages()[0].second, "Login failed for user 'X'.");
+}
+
+TEST(SetupConnection, AMissingRegistryFileIsNeverCreated)
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    TRecordingPresenter shown;
+    TCommandLineScope commandLine({"/DS=sqlite", "/DB=missing.db"});
+    {
+        TfrmMain form;
+        EXPECT_FALSE(form.Started());
+    }
+    QDir::setCurrent(previous);
+    ASSERT_EQ(shown.Messages().size(), 1u);
+    EXPECT_EQ(shown.Messages()[0].second, "Database file \"missing.db\" not found");
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));
 }
 
 TEST(SetupConnection, UniquenessIsAskedOfSqlServerInItsOwnWords)
