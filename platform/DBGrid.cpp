@@ -34,8 +34,8 @@ public:
     {
         QWidget* editor = QStyledItemDelegate::createEditor(aParent, aOption, aIndex);
         const int field = fGrid.FieldOfViewColumn(aIndex.column());
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && field >= 0
-                                                           && fGrid.Columns()[size_t(field)].fEditor == ceCapitals)
+        if (auto* line = qobject_cast<QLineEdit*>(editor);
+            line && field >= 0 && fGrid.Columns()[size_t(field)].fEditor == ceCapitals)
             line->setValidator(new TCapitalsValidator(line));
         return editor;
     }

@@ -265,7 +265,8 @@ void TfrmMain::CheckSeriesAsRead(TEditDataset& aDataSet)
     if (VariantToInt(aDataSet.FieldByName(kSerieLastNumber).OldValue()) <= 0)
         return;
     const QStringList changed = aDataSet.ChangedFieldNames();
-    const bool closing = changed == QStringList{kSerieClosed} && VariantToFlag(aDataSet.FieldByName(kSerieClosed).Value());
+    const bool closing =
+        changed == QStringList{kSerieClosed} && VariantToFlag(aDataSet.FieldByName(kSerieClosed).Value());
     if (!changed.isEmpty() && !closing)
         FailCheck(QStringLiteral("Cannot modify a used Serie"));
 }

@@ -25,7 +25,8 @@ bool ValidateSerieTemplate(const QString& aTemplate, QString& aMessage)
     while (a >= 0 && b >= 0 && a < b) {
         const QString name = t.mid(a + 2, b - a - 2).toLower();
         if (!kPlaceholders.contains(name)) {
-            aMessage = QStringLiteral("{{") + name + QStringLiteral("}}") + QStringLiteral(" is not a valid placeholder");
+            aMessage =
+                QStringLiteral("{{") + name + QStringLiteral("}}") + QStringLiteral(" is not a valid placeholder");
             return false;
         }
         t.remove(a, b + 2 - a);
