@@ -354,26 +354,20 @@ std::optional<TEditDataset::TRow> TEditDataset::ReadRow(const TRow& aRow)
 void TEditDataset::Cancel()
 {
     CheckActive();
-    if (fState == dsInsert) {
-        fRows.erase(fRows.begin() + fCurrent);
-        fCurrent = std::min(fCurrent, RecordCount() - 1);
-        fState = dsBrowse;
-        fStale = false;
-        NotifyRows();
-        Scrolled();
+    const bool inserting = fState == dsInsert;
+    const bool stale = std::exchange(fStale, false);
+    fState = dsBrowse;
+    if (inserting) {
+        DropCurrentRow();
         return;
     }
-    fState = dsBrowse;
-    if (std::exchange(fStale, false) && fCurrent >= 0) {
-        if (std::optional<TRow> now = ReadRow(fRows[size_t(fCurrent)])) {
-            fRows[size_t(fCurrent)] = *now;
-        } else {
-            fRows.erase(fRows.begin() + fCurrent);
-            fCurrent = std::min(fCurrent, RecordCount() - 1);
-            NotifyRows();
-            Scrolled();
+    if (stale && fCurrent >= 0) {
+        std::optional<TRow> now = ReadRow(fRows[size_t(fCurrent)]);
+        if (!now) {
+            DropCurrentRow();
             return;
         }
+        fRows[size_t(fCurrent)] = *now;
     }
     NotifyRow(fCurrent);
 }
@@ -388,10 +382,15 @@ void TEditDataset::Delete()
     if (BeforeDelete)
         BeforeDelete(*this);
     DeleteRow();
-    fRows.erase(fRows.begin() + fCurrent);
-    fCurrent = std::min(fCurrent, RecordCount() - 1);
     fState = dsBrowse;
     fStale = false;
+    DropCurrentRow();
+}
+
+void TEditDataset::DropCurrentRow()
+{
+    fRows.erase(fRows.begin() + fCurrent);
+    fCurrent = std::min(fCurrent, RecordCount() - 1);
     NotifyRows();
     Scrolled();
 }

@@ -131,6 +131,8 @@ private:
     std::optional<TRow> ReadRow(const TRow& aRow);
     // " where ..." matching aRow by key, guards and the old values of aFields.
     QString WhereAsRead(const std::vector<int>& aFields, TDbParams& aParams) const;
+    // Removes the current row from memory; the next one (or the last) becomes current.
+    void DropCurrentRow();
     void Scrolled();
 
     QString fSql;

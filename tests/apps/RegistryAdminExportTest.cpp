@@ -11,16 +11,6 @@
 
 namespace {
 
-class TCurrentDirScope
-{
-public:
-    explicit TCurrentDirScope(const QString& aDir) : fPrevious(QDir::currentPath()) { QDir::setCurrent(aDir); }
-    ~TCurrentDirScope() { QDir::setCurrent(fPrevious); }
-
-private:
-    QString fPrevious;
-};
-
 TEST(RegistryAdminExport, ANewStoreCodeAndSeriesReachTheAuditFile)
 {
     QTemporaryDir dir;

@@ -5,7 +5,6 @@
 #include "uSAFTPSetup_Checks.h"
 #include "uSAFTPSetup_Connection.h"
 
-#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -43,6 +42,13 @@ protected:
             if (column.fVisible)
                 names << column.fFieldName;
         return names;
+    }
+    QPushButton* Button(const char* aCaption)
+    {
+        for (QPushButton* button : Form().pnlMain->findChildren<QPushButton*>())
+            if (button->text() == aCaption)
+                return button;
+        throw Exception(QStringLiteral("no button ") + aCaption);
     }
     void Key(int aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier)
     {
@@ -194,10 +200,7 @@ TEST_F(SetupWindow, ClosingAsksTwiceAndStoresOne)
 {
     Form().btnSeriesClick();
     fWindow->SelectRow("Serie_Code", "FR2024A");   // used: it may still be closed
-    QPushButton* close = nullptr;
-    for (QPushButton* b : Form().pnlMain->findChildren<QPushButton*>())
-        if (b->text() == "Close")
-            close = b;
+    QPushButton* close = Button("Close");
     for (bool first : {false, true}) {
         fWindow->fShown.AnswerNext(first);
         if (first)
@@ -219,13 +222,25 @@ TEST_F(SetupWindow, ClosingAsksTwiceAndStoresOne)
     EXPECT_EQ(fWindow->LastError(), "Serie already closed");
 }
 
+TEST_F(SetupWindow, AFailedCloseLeavesTheSeriesOpen)
+{
+    Form().btnSeriesClick();
+    fWindow->SelectRow("Serie_Code", "FT2024A");
+    fRegistry.Execute("update Series set Serie_LastNumber=1 where Id='S1'");   // a till issues a document
+    fWindow->fShown.AnswerNext(true);
+    fWindow->fShown.AnswerNext(true);
+    Button("Close")->click();
+    EXPECT_EQ(fWindow->LastError(), TEditDataset::RecordChangedMessage);
+    EXPECT_EQ(Series().State(), dsBrowse);
+    EXPECT_EQ(Field(Series(), "Serie_Closed"), "0");
+    EXPECT_EQ(Field(Series(), "Serie_LastNumber"), "1");   // read again
+    EXPECT_EQ(fWindow->Stored("Series", "S1", "Serie_Closed"), "0");
+}
+
 TEST_F(SetupWindow, UsedAndClosedSeriesAreNeitherEditedNorDeleted)
 {
     Form().btnSeriesClick();
-    QPushButton* remove = nullptr;
-    for (QPushButton* b : Form().pnlMain->findChildren<QPushButton*>())
-        if (b->text() == "Delete")
-            remove = b;
+    QPushButton* remove = Button("Delete");
     for (auto [code, message] :
          {std::pair{"FR2024A", "Cannot delete a used Serie"}, std::pair{"NC2023A", "Cannot delete a closed Serie"}}) {
         fWindow->SelectRow("Serie_Code", code);
@@ -275,9 +290,7 @@ TEST_F(SetupWindow, ARowTheTillsAdvancedIsRefusedAndReadOnlyOnceShownAgain)
 TEST_F(SetupWindow, ANewRowThatFailsItsChecksKeepsTheGridOnIt)
 {
     Form().btnSeriesClick();
-    for (QPushButton* b : Form().pnlMain->findChildren<QPushButton*>())
-        if (b->text() == "New")
-            b->click();
+    Button("New")->click();
     ASSERT_EQ(Series().State(), dsInsert);
     ASSERT_TRUE(fWindow->Type("Serie_Code", "-ft"));
     fWindow->SelectRow("Serie_Code", "FT2024A");
@@ -335,15 +348,13 @@ TEST(SetupConnection, AFailedConnectionShowsTheDriversMessage)
 TEST(SetupConnection, AMissingRegistryFileIsNeverCreated)
 {
     QTemporaryDir dir;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
     TRecordingPresenter shown;
     TCommandLineScope commandLine({"/DS=sqlite", "/DB=missing.db"});
     {
+        TCurrentDirScope here(dir.path());
         TfrmMain form;
         EXPECT_FALSE(form.Started());
     }
-    QDir::setCurrent(previous);
     ASSERT_EQ(shown.Messages().size(), 1u);
     EXPECT_EQ(shown.Messages()[0].second, "Database file \"missing.db\" not found");
     EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));

@@ -64,6 +64,16 @@ TCommandLineScope::~TCommandLineScope()
     Environment::SetCommandLine({});
 }
 
+TCurrentDirScope::TCurrentDirScope(const QString& aDir) : fPrevious(QDir::currentPath())
+{
+    QDir::setCurrent(aDir);
+}
+
+TCurrentDirScope::~TCurrentDirScope()
+{
+    QDir::setCurrent(fPrevious);
+}
+
 QString SharedDir()
 {
     QString dir = qEnvironmentVariable("SAFT_SHARED_DIR");

@@ -43,6 +43,17 @@ public:
     ~TCommandLineScope();
 };
 
+// The current directory for as long as it lives (the programs read their settings from there).
+class TCurrentDirScope
+{
+public:
+    explicit TCurrentDirScope(const QString& aDir);
+    ~TCurrentDirScope();
+
+private:
+    QString fPrevious;
+};
+
 // The shared folder beside the project (schema files), empty when it is absent.
 QString SharedDir();
 // Validates an audit file against the official schema with xmllint, when the schema and xmllint are

@@ -13,17 +13,6 @@
 
 namespace {
 
-// The current directory for as long as it lives: the export reads auditexport.ini from there.
-class TCurrentDirScope
-{
-public:
-    explicit TCurrentDirScope(const QString& aDir) : fPrevious(QDir::currentPath()) { QDir::setCurrent(aDir); }
-    ~TCurrentDirScope() { QDir::setCurrent(fPrevious); }
-
-private:
-    QString fPrevious;
-};
-
 QString Text(pugi::xml_node aNode, const char* aPath)
 {
     return QString::fromUtf8(aNode.first_element_by_path(aPath).text().get());
