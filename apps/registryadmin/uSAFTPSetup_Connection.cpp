@@ -1,16 +1,14 @@
 #include "uSAFTPSetup_Connection.h"
 
-#include "DbConnectionSettings.h"
+#include "uSAFTPT_Registry.h"
 #include "uTK_Base.h"
 
 QString RegistryConnectionString()
 {
-    const QString source = GetSwitchValue(QStringLiteral("/DS"));
-    const QString database = GetSwitchValue(QStringLiteral("/DB"));
-    return QStringLiteral("Provider=MSOLEDBSQL.1;Data Source=%1;Initial Catalog=%2;Persist Security Info=True;"
-                          "Integrated Security=SSPI;")
-        .arg(TDbConnectionSettings::QuoteValue(source.isEmpty() ? QStringLiteral("localhost") : source),
-             TDbConnectionSettings::QuoteValue(database.isEmpty() ? QStringLiteral("TillaryRegistry") : database));
+    return tkRegistryConnection::FromConnectionString(tkRegistryConnection::SetupConnectionString,
+                                                      GetSwitchValue(QStringLiteral("/DS")),
+                                                      GetSwitchValue(QStringLiteral("/DB")))
+        .ConnectionString();
 }
 
 QString RegistryAdminUsage()

@@ -96,8 +96,12 @@ TEST(ExportWindow, NoStoreDisablesProcessAndSeveralAreLeftToChoose)
         TForm1 form;
         EXPECT_FALSE(form.btProcess->isEnabled());
     }
-    registry.Execute("insert into BranchRecord (Id, Branch_Code, Branch_Name) values ('b', '002', 'Porto'), "
-                     "('a', '001', 'Baixa')");
+    for (const char* store : {"002 Porto", "001 Baixa"}) {
+        tkRegistryBranch branch;
+        branch.Id = branch.Code = QString::fromLatin1(store).left(3);
+        branch.Name = QString::fromLatin1(store).mid(4);
+        registry.Writer().AddBranch(branch);
+    }
     TForm1 form;
     ASSERT_EQ(form.cbStore->count(), 2);
     EXPECT_EQ(form.cbStore->itemText(0), "001 - Baixa");

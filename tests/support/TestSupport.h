@@ -43,7 +43,7 @@ public:
     ~TCommandLineScope();
 };
 
-// The current directory for as long as it lives (the programs read their settings from there).
+// Makes aDir the current directory for as long as it lives.
 class TCurrentDirScope
 {
 public:

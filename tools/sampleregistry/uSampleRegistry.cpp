@@ -2,7 +2,6 @@
 // transaction, written beside the target and put in its place only once complete.
 #include "uSampleRegistry.h"
 
-#include "DbCommand.h"
 #include "DbConnection.h"
 #include "Exception.h"
 #include "uSampleRegistry_Internal.h"
@@ -17,45 +16,6 @@ const QString kIniFileName = QStringLiteral("auditexport.ini");
 // The shops are open from 09:00 to 21:00; receipts fall on whole seconds of those hours.
 constexpr int kOpening = 9 * 3600;
 constexpr int64_t kSecondsOpen = 12 * 3600;
-
-const QString kInsertCompany = QStringLiteral(
-    "insert into CompanyRecord (Id, Company_VATId, Company_TaxRegistrationNumber, Company_Name, "
-    "Company_BusinessName, Company_AddressDetail, Company_City, Company_PostalCode, Company_Region, Company_Country) "
-    "values (:Id, :VATId, :TaxRegistrationNumber, :Name, :BusinessName, :AddressDetail, :City, :PostalCode, "
-    ":Region, 'PT')");
-const QString kInsertBranch = QStringLiteral(
-    "insert into BranchRecord (Id, Branch_Code, Branch_Name, Branch_AddressDetail, Branch_City, Branch_PostalCode, "
-    "Branch_Region, Branch_Country, Branch_Company, InvoiceDocumentType, CreditNoteDocumentType, "
-    "InvoiceSerieTemplate, CreditNoteSerieTemplate, TaxCountryRegion) "
-    "values (:Id, :Code, :Name, :AddressDetail, :City, :PostalCode, :Region, 'PT', :Company, 'FR', 'NC', "
-    ":Template, :Template, 'PT')");
-const QString kInsertSeries = QStringLiteral(
-    "insert into Series (Id, Serie_Code, Serie_Validation_Code, Serie_LastNumber, Serie_Closed, Serie_LastDate, "
-    "Serie_LastHash, Serie_LastBranch_Code, Serie_LastTill_Code) "
-    "values (:Id, :Code, :ValidationCode, :LastNumber, :Closed, :LastDate, :LastHash, :LastBranchCode, :LastTillCode)");
-const QString kInsertReceipt = QStringLiteral(
-    "insert into Receipts (ReceiptDateTime, ReceiptNumber, Serie, Number, Status, SystemEntryDateTime, "
-    "LastReceiptStatusOperator, LastStatusDateTime, DocumentType, SourceBilling, ManualDocumentNumber, FiscalId, "
-    "Hash, Receipt) "
-    "values (:ReceiptDateTime, :ReceiptNumber, :Serie, :Number, :Status, :SystemEntryDateTime, "
-    ":LastReceiptStatusOperator, :LastStatusDateTime, :DocumentType, :SourceBilling, :ManualDocumentNumber, "
-    ":FiscalId, :Hash, :Receipt)");
-
-// Empty text and the zero date are stored as nulls, as the tills leave what they do not know.
-TDbParam Text(const char* aName, const QString& aValue)
-{
-    return {QString::fromLatin1(aName), aValue.isEmpty() ? QVariant() : QVariant(aValue), ftWideString};
-}
-
-TDbParam Time(const char* aName, TDateTime aValue)
-{
-    return {QString::fromLatin1(aName), aValue.IsZero() ? QVariant() : QVariant::fromValue(aValue), ftDateTime};
-}
-
-TDbParam Integer(const char* aName, int aValue)
-{
-    return {QString::fromLatin1(aName), aValue, ftInteger};
-}
 
 void CheckOptions(const tkSampleRegistryOptions& aOptions)
 {
@@ -89,58 +49,43 @@ void CheckTarget(const QString& aFileName, bool aOverwrite)
                             .arg(QDir::toNativeSeparators(aFileName)));
 }
 
-// The statements of the schema script, which has no ";" but at the end of its statements.
-QStringList SchemaStatements()
+// Every address of the sample is in Portugal.
+kAddress RegistryAddress(const tkSampleAddress& aAddress)
 {
-    QFile script(QStringLiteral(":/sampleregistry/registry.sqlite.sql"));
-    if (!script.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("The registry schema is missing from the program"));
-    QString text;
-    for (const QString& line : QString::fromUtf8(script.readAll()).split(u'\n'))
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            text += line + u'\n';
-    QStringList statements;
-    for (const QString& statement : text.split(u';'))
-        if (!statement.trimmed().isEmpty())
-            statements << statement.trimmed();
-    return statements;
+    return {aAddress.AddressDetail, aAddress.City, aAddress.PostalCode, aAddress.Region, QStringLiteral("PT")};
 }
 
+tkRegistryCompany RegistryCompany(const tkSampleCompany& aCompany)
+{
+    return {.Id = aCompany.Id,
+            .VATId = aCompany.VATId,
+            .TaxRegistrationNumber = aCompany.VATId,
+            .Name = aCompany.Name,
+            .BusinessName = aCompany.BusinessName,
+            .Address = RegistryAddress(aCompany.Address)};
 }
 
-void CreateRegistrySchema(TDbConnection& aConnection)
+tkRegistryBranch RegistryBranch(const tkSampleBranch& aBranch)
 {
-    for (const QString& statement : SchemaStatements())
-        TDbCommand(aConnection, statement).Execute();
+    const QString serieTemplate = QStringLiteral("{{YYYY}}") + aBranch.SeriesSuffix;
+    return {.Id = aBranch.Id,
+            .Code = aBranch.Code,
+            .Name = aBranch.Name,
+            .Address = RegistryAddress(aBranch.Address),
+            .CompanyId = kSampleCatalogue::Companies()[size_t(aBranch.Company)].Id,
+            .InvoiceDocumentType = QStringLiteral("FR"),
+            .CreditNoteDocumentType = QStringLiteral("NC"),
+            .InvoiceSerieTemplate = serieTemplate,
+            .CreditNoteSerieTemplate = serieTemplate,
+            .TaxCountryRegion = QStringLiteral("PT")};
 }
 
-namespace {
-
-void InsertMasterData(TDbConnection& aConnection)
+void InsertMasterData(kRegistryWriter& aWriter)
 {
-    TDbCommand company(aConnection, kInsertCompany);
     for (const tkSampleCompany& c : kSampleCatalogue::Companies())
-        company.Execute({Text("Id", c.Id), Text("VATId", c.VATId), Text("TaxRegistrationNumber", c.VATId),
-                         Text("Name", c.Name), Text("BusinessName", c.BusinessName),
-                         Text("AddressDetail", c.Address.AddressDetail), Text("City", c.Address.City),
-                         Text("PostalCode", c.Address.PostalCode), Text("Region", c.Address.Region)});
-    TDbCommand branch(aConnection, kInsertBranch);
+        aWriter.AddCompany(RegistryCompany(c));
     for (const tkSampleBranch& b : kSampleCatalogue::Branches())
-        branch.Execute({Text("Id", b.Id), Text("Code", b.Code), Text("Name", b.Name),
-                        Text("AddressDetail", b.Address.AddressDetail), Text("City", b.Address.City),
-                        Text("PostalCode", b.Address.PostalCode), Text("Region", b.Address.Region),
-                        Text("Company", kSampleCatalogue::Companies()[size_t(b.Company)].Id),
-                        Text("Template", QStringLiteral("{{YYYY}}") + b.SeriesSuffix)});
-}
-
-void InsertSeries(TDbConnection& aConnection, const std::vector<tkSampleSeries>& aSeries)
-{
-    TDbCommand insert(aConnection, kInsertSeries);
-    for (const tkSampleSeries& s : aSeries)
-        insert.Execute({Text("Id", s.Id), Text("Code", s.Code), Text("ValidationCode", s.ValidationCode),
-                        Integer("LastNumber", s.LastNumber), Integer("Closed", s.Closed ? 1 : 0),
-                        Time("LastDate", s.LastDate), Text("LastHash", s.LastHash),
-                        Text("LastBranchCode", s.LastBranchCode), Text("LastTillCode", s.LastTillCode)});
+        aWriter.AddBranch(RegistryBranch(b));
 }
 
 // The aIndex-th of aCount receipts gets a second of its own share of the opening hours, so the
@@ -158,22 +103,15 @@ TDateTime ReceiptTime(tkSampleRandom& aRandom, const tkSampleRegistryOptions& aO
                                      second % 60, 0);
 }
 
-void InsertReceipts(TDbConnection& aConnection, const tkSampleRegistryOptions& aOptions,
+void InsertReceipts(kRegistryWriter& aWriter, const tkSampleRegistryOptions& aOptions,
                     tkSampleRegistrySummary& aSummary)
 {
     tkSampleRandom random(aOptions.Seed);
     kSampleDocuments documents(random, aOptions.FirstDay.Date().year(), aOptions.LastDay.Date().year());
-    TDbCommand insert(aConnection, kInsertReceipt);
     for (int i = 0; i < aOptions.ReceiptCount; ++i) {
         const TDateTime when = ReceiptTime(random, aOptions, i);
-        const tkSampleDocument d = documents.Issue(kSamplePlanner::Plan(random, i), when);
-        insert.Execute({Time("ReceiptDateTime", d.ReceiptDateTime), Text("ReceiptNumber", d.ReceiptNumber),
-                        Text("Serie", d.Serie), Integer("Number", d.Number), Text("Status", d.Status),
-                        Time("SystemEntryDateTime", d.SystemEntryDateTime),
-                        Text("LastReceiptStatusOperator", d.LastReceiptStatusOperator),
-                        Time("LastStatusDateTime", d.LastStatusDateTime), Text("DocumentType", d.DocumentType),
-                        Text("SourceBilling", d.SourceBilling), Text("ManualDocumentNumber", d.ManualDocumentNumber),
-                        Text("FiscalId", d.FiscalId), Text("Hash", d.Hash), Text("Receipt", d.Receipt)});
+        const tkRegistryReceipt d = documents.Issue(kSamplePlanner::Plan(random, i), when);
+        aWriter.AddReceipt(d);
         ++aSummary.Receipts;
         aSummary.CreditNotes += d.DocumentType == u"NC";
         aSummary.Cancelled += d.Status == u"A";
@@ -183,7 +121,8 @@ void InsertReceipts(TDbConnection& aConnection, const tkSampleRegistryOptions& a
             aSummary.FirstReceipt = when;
         aSummary.LastReceipt = when;
     }
-    InsertSeries(aConnection, documents.Series());
+    for (const tkSampleSeries& series : documents.Series())
+        aWriter.AddSeries(series);
     aSummary.Series = int(documents.Series().size());
 }
 
@@ -197,8 +136,9 @@ void Fill(const QString& aFileName, const tkSampleRegistryOptions& aOptions, tkS
     connection.BeginTrans();
     try {
         CreateRegistrySchema(connection);
-        InsertMasterData(connection);
-        InsertReceipts(connection, aOptions, aSummary);
+        kRegistryWriter writer(connection);
+        InsertMasterData(writer);
+        InsertReceipts(writer, aOptions, aSummary);
         connection.CommitTrans();
     } catch (...) {
         if (connection.InTransaction()) {

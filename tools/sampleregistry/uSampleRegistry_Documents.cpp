@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString kInvoice = QStringLiteral("FR");
-const QString kCreditNote = QStringLiteral("NC");
+const QString kInvoiceType = QStringLiteral("FR");
+const QString kCreditNoteType = QStringLiteral("NC");
 // The characters of a series validation code: capital consonants and the digits 2 to 9.
 const QString kValidationAlphabet = QStringLiteral("BCDFGHJKLMNPQRSTVWXZ23456789");
 constexpr int kRecentSales = 200;
@@ -258,14 +258,14 @@ void AddPayments(kReceipt& aReceipt, tkSamplePayment aPayment)
 
 // The receipt's header as the till writes it: store, till, numbers, times and company.
 void FillHeader(kReceipt& aReceipt, const tkSampleBranch& aBranch, const QString& aTillCode,
-                const QString& aOperatorCode, const tkSampleDocument& aDocument, QChar aSource)
+                const QString& aOperatorCode, const tkRegistryReceipt& aDocument, QChar aSource)
 {
     const tkSampleCompany& company = kSampleCatalogue::Companies()[size_t(aBranch.Company)];
     const TDateTime when = aDocument.ReceiptDateTime;
     aReceipt.SetSupportSpecialChars(true);
     aReceipt.SetLayout(QStringLiteral("DocumentLayout"));   // what a reader takes an empty layout for
     aReceipt.SetBusinessDate(when.DatePart());
-    const bool refund = aDocument.DocumentType == kCreditNote;
+    const bool refund = aDocument.DocumentType == kCreditNoteType;
     aReceipt.SetReceiptType(refund ? rt_Refund : rt_Sale);
     aReceipt.SetReceiptTypeDescription(refund ? QStringLiteral("Nota de crédito") : QStringLiteral("Fatura-recibo"));
     if (aSource != u'P')
@@ -310,7 +310,7 @@ kSampleDocuments::kSampleDocuments(tkSampleRandom& aRandom, int aFirstYear, int 
 {
     QSet<QString> validationCodes;
     for (const tkSampleBranch& branch : kSampleCatalogue::Branches())
-        for (const QString& type : {kInvoice, kCreditNote})
+        for (const QString& type : {kInvoiceType, kCreditNoteType})
             for (int year = aFirstYear; year <= aLastYear; ++year) {
                 tkSampleSeries series;
                 series.Id = fRandom.Guid();
@@ -329,7 +329,7 @@ kSampleDocuments::kSampleDocuments(tkSampleRandom& aRandom, int aFirstYear, int 
 tkSampleSeries& kSampleDocuments::SeriesOf(int aBranch, const QString& aDocumentType, int aYear)
 {
     const size_t years = fSeries.size() / kSampleCatalogue::Branches().size() / 2;
-    const size_t type = aDocumentType == kInvoice ? 0 : 1;
+    const size_t type = aDocumentType == kInvoiceType ? 0 : 1;
     return fSeries[(size_t(aBranch) * 2 + type) * years + size_t(aYear - fFirstYear)];
 }
 
@@ -384,7 +384,7 @@ void kSampleDocuments::Remember(const kReceipt& aReceipt, const tkSamplePlan& aP
         fOriginals.pop_front();
 }
 
-tkSampleDocument kSampleDocuments::Issue(const tkSamplePlan& aPlan, TDateTime aWhen)
+tkRegistryReceipt kSampleDocuments::Issue(const tkSamplePlan& aPlan, TDateTime aWhen)
 {
     const bool refund = aPlan.Refund && !fOriginals.empty();
     std::optional<tkOriginal> original;
@@ -398,12 +398,12 @@ tkSampleDocument kSampleDocuments::Issue(const tkSamplePlan& aPlan, TDateTime aW
     const tkSampleBranch& branch = kSampleCatalogue::Branches()[size_t(branchIndex)];
     const QString tillCode = QStringLiteral("%1").arg(aPlan.Till % branch.Tills + 1, 2, 10, QLatin1Char('0'));
     const QString operatorCode = branch.Operators[aPlan.Operator % branch.Operators.size()];
-    const QString documentType = refund ? kCreditNote : kInvoice;
+    const QString documentType = refund ? kCreditNoteType : kInvoiceType;
     const int year = aWhen.Date().year();
 
     tkSampleSeries& series = SeriesOf(branchIndex, documentType, year);
     const int number = ++series.LastNumber;
-    tkSampleDocument doc;
+    tkRegistryReceipt doc;
     doc.ReceiptDateTime = aWhen;
     doc.ReceiptNumber = documentType + u' ' + series.Name + u'/' + QString::number(number);
     doc.Serie = series.Code;

@@ -5,6 +5,7 @@
 
 #include "Currency.h"
 #include "TDateTime.h"
+#include "uSAFTPT_Registry.h"
 
 #include <QHash>
 #include <QSet>
@@ -210,38 +211,10 @@ public:
 
 // --- The documents.
 
-// One row of Receipts.
-struct tkSampleDocument
+// A series, with its name as printed in its documents' numbers: 2024A.
+struct tkSampleSeries : tkRegistrySeries
 {
-    TDateTime ReceiptDateTime;
-    QString ReceiptNumber;   // as printed: FR 2024A/123
-    QString Serie;
-    int Number = 0;   // in its series
-    QString Status;
-    TDateTime SystemEntryDateTime;
-    QString LastReceiptStatusOperator;
-    TDateTime LastStatusDateTime;
-    QString DocumentType;
-    QString SourceBilling;
-    QString ManualDocumentNumber;
-    QString FiscalId;
-    QString Hash;
-    QString Receipt;
-};
-
-// One row of Series.
-struct tkSampleSeries
-{
-    QString Id;
-    QString Code;   // type and name: FR2024A
-    QString Name;   // as printed: 2024A
-    QString ValidationCode;
-    int LastNumber = 0;
-    bool Closed = false;
-    TDateTime LastDate;
-    QString LastHash;
-    QString LastBranchCode;
-    QString LastTillCode;
+    QString Name;
 };
 
 // Issues the documents one after the other: numbers them in the series of their store, type and
@@ -251,7 +224,7 @@ class kSampleDocuments
 public:
     kSampleDocuments(tkSampleRandom& aRandom, int aFirstYear, int aLastYear);
 
-    tkSampleDocument Issue(const tkSamplePlan& aPlan, TDateTime aWhen);
+    tkRegistryReceipt Issue(const tkSamplePlan& aPlan, TDateTime aWhen);
     const std::vector<tkSampleSeries>& Series() const { return fSeries; }
 
 private:

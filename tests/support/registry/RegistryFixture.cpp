@@ -1,8 +1,6 @@
 #include "RegistryFixture.h"
 
 #include "DbCommand.h"
-#include "Exception.h"
-#include "uSampleRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,10 +26,25 @@ TRegistryFixture::TRegistryFixture() : fPreviousDir(QDir::currentPath())
     fConnection->SetConnectionString(QStringLiteral("Data Source=sqlite;Initial Catalog=registry.db"));
     fConnection->Open();
     CreateRegistrySchema(*fConnection);
-    Execute(QStringLiteral("insert into CompanyRecord values ('C1', '500000000', '500000000', 'Loja & Filhos, Lda', "
-                           "'Loja', 'Rua Augusta 1', 'Lisboa', '1100-053', NULL, 'PT')"));
-    Execute(QStringLiteral("insert into BranchRecord values ('B1', '001', 'Baixa', 'Rua Augusta 1', 'Lisboa', "
-                           "'1100-053', NULL, 'PT', 'C1', 'FR', 'NC', 'FR %', 'NC %', 'PT')"));
+    fWriter = std::make_unique<kRegistryWriter>(*fConnection);
+    const kAddress augusta{QStringLiteral("Rua Augusta 1"), QStringLiteral("Lisboa"), QStringLiteral("1100-053"),
+                           QString(), QStringLiteral("PT")};
+    fWriter->AddCompany({.Id = QStringLiteral("C1"),
+                         .VATId = QStringLiteral("500000000"),
+                         .TaxRegistrationNumber = QStringLiteral("500000000"),
+                         .Name = QStringLiteral("Loja & Filhos, Lda"),
+                         .BusinessName = QStringLiteral("Loja"),
+                         .Address = augusta});
+    fWriter->AddBranch({.Id = QStringLiteral("B1"),
+                        .Code = QStringLiteral("001"),
+                        .Name = QStringLiteral("Baixa"),
+                        .Address = augusta,
+                        .CompanyId = QStringLiteral("C1"),
+                        .InvoiceDocumentType = QStringLiteral("FR"),
+                        .CreditNoteDocumentType = QStringLiteral("NC"),
+                        .InvoiceSerieTemplate = QStringLiteral("FR %"),
+                        .CreditNoteSerieTemplate = QStringLiteral("NC %"),
+                        .TaxCountryRegion = QStringLiteral("PT")});
 }
 
 TRegistryFixture::~TRegistryFixture()
@@ -47,21 +60,20 @@ void TRegistryFixture::Execute(const QString& aSql, const TDbParams& aParams)
 
 void TRegistryFixture::AddReceipt(const tStored& aReceipt)
 {
-    const QString time = aReceipt.DateTime.Format(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"));
-    Execute(QStringLiteral("insert into Receipts (ReceiptDateTime, ReceiptNumber, Serie, Number, Status, "
-                           "SystemEntryDateTime, LastReceiptStatusOperator, LastStatusDateTime, DocumentType, "
-                           "SourceBilling, ManualDocumentNumber, FiscalId, Hash, Receipt) values (:time, :printed, "
-                           "'A', :number, :status, :time, '', :time, :type, :source, :manual, :atcud, :hash, :xml)"),
-            {{QStringLiteral("time"), time},
-             {QStringLiteral("printed"), aReceipt.ReceiptNumber},
-             {QStringLiteral("number"), aReceipt.Number},
-             {QStringLiteral("status"), aReceipt.Status},
-             {QStringLiteral("type"), aReceipt.DocumentType},
-             {QStringLiteral("source"), aReceipt.SourceBilling},
-             {QStringLiteral("manual"), aReceipt.ManualDocumentNumber},
-             {QStringLiteral("atcud"), aReceipt.FiscalId},
-             {QStringLiteral("hash"), aReceipt.Hash},
-             {QStringLiteral("xml"), aReceipt.Xml}});
+    fWriter->AddReceipt({.ReceiptDateTime = aReceipt.DateTime,
+                         .ReceiptNumber = aReceipt.ReceiptNumber,
+                         .Serie = QStringLiteral("A"),
+                         .Number = aReceipt.Number,
+                         .Status = aReceipt.Status,
+                         .SystemEntryDateTime = aReceipt.DateTime,
+                         .LastReceiptStatusOperator = QString(),
+                         .LastStatusDateTime = aReceipt.DateTime,
+                         .DocumentType = aReceipt.DocumentType,
+                         .SourceBilling = aReceipt.SourceBilling,
+                         .ManualDocumentNumber = aReceipt.ManualDocumentNumber,
+                         .FiscalId = aReceipt.FiscalId,
+                         .Hash = aReceipt.Hash,
+                         .Receipt = aReceipt.Xml});
 }
 
 QString tReceiptDoc::Xml() const

@@ -5,6 +5,7 @@
 #include "DbConnection.h"
 #include "DbTypes.h"
 #include "TDateTime.h"
+#include "uSAFTPT_Registry.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -20,6 +21,8 @@ public:
 
     QString Path(const QString& aName) const { return fDir.filePath(aName); }
     void Execute(const QString& aSql, const TDbParams& aParams = {});
+    TDbConnection& Connection() { return *fConnection; }
+    kRegistryWriter& Writer() { return *fWriter; }
 
     struct tStored
     {
@@ -40,6 +43,7 @@ private:
     QTemporaryDir fDir;
     QString fPreviousDir;
     std::unique_ptr<TDbConnection> fConnection;
+    std::unique_ptr<kRegistryWriter> fWriter;
 };
 
 // Receipt documents: the elements of each part, joined.
