@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test demo clean
+.PHONY: deps configure build test demo registryadmin-demo clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -26,6 +26,13 @@ demo: configure
 	@mkdir -p $(DEMO_DIR)
 	@cd $(DEMO_DIR) && { test -f sample-registry.db || $(abspath $(BUILD_DIR))/tools/sampleregistry/make-sample-registry; }
 	@cd $(DEMO_DIR) && $(abspath $(BUILD_DIR))/apps/auditexport/auditexport /BATCH /STORE=001 /YEAR=2024
+
+# The setup window on the demo registry; the registry is made first when it is missing.
+registryadmin-demo: configure
+	@cmake --build $(BUILD_DIR) --target registryadmin make-sample-registry
+	@mkdir -p $(DEMO_DIR)
+	@cd $(DEMO_DIR) && { test -f sample-registry.db || $(abspath $(BUILD_DIR))/tools/sampleregistry/make-sample-registry; }
+	@cd $(DEMO_DIR) && $(abspath $(BUILD_DIR))/apps/registryadmin/registryadmin /DS=sqlite /DB=sample-registry.db
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -13,6 +13,15 @@ public:
                         QApplication::applicationName(), aText, QMessageBox::Ok);
         box.exec();
     }
+
+    bool Confirm(const QString& aText) override
+    {
+        QMessageBox box(QMessageBox::Question, QApplication::applicationName(), aText,
+                        QMessageBox::Yes | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Yes;
+    }
 };
 
 std::unique_ptr<TMessagePresenter>& Installed()

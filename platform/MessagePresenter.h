@@ -11,6 +11,8 @@ public:
     enum class Kind { Information, Error };
     virtual ~TMessagePresenter() = default;
     virtual void Show(Kind aKind, const QString& aText) = 0;
+    // Asks a question with the buttons Yes and Cancel, Cancel being the default; true for Yes.
+    virtual bool Confirm(const QString& aText) = 0;
 
     // The presenter in use; a message-box presenter until one is installed.
     static TMessagePresenter& Current();

@@ -41,6 +41,89 @@ QString QuotedIdentifier(QString aName)
     return u'"' + aName.replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
+bool IsNamePart(QChar aChar)
+{
+    return aChar.isLetterOrNumber() || aChar == u'_';
+}
+
+// The index just past a quoted run ('...', "..." or [...]) that starts at aFrom; a doubled closing
+// character stays inside.
+qsizetype PastQuoted(const QString& aSql, qsizetype aFrom)
+{
+    const QChar close = aSql[aFrom] == u'[' ? QChar(u']') : aSql[aFrom];
+    qsizetype i = aFrom + 1;
+    while (i < aSql.size()) {
+        if (aSql[i] == close) {
+            if (i + 1 < aSql.size() && aSql[i + 1] == close) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return i;
+}
+
+bool KeywordAt(const QString& aSql, qsizetype aAt, QLatin1String aWord)
+{
+    return (aAt == 0 || !IsNamePart(aSql[aAt - 1])) && QStringView(aSql).mid(aAt).startsWith(aWord, Qt::CaseInsensitive)
+           && (aAt + aWord.size() >= aSql.size() || !IsNamePart(aSql[aAt + aWord.size()]));
+}
+
+// The items of the statement's own select list, as [start, end) spans: split at the commas outside
+// brackets and quotes, up to the "from" of the same level. Empty when the statement is no select.
+std::vector<std::pair<qsizetype, qsizetype>> SelectListItems(const QString& aSql)
+{
+    static const QRegularExpression kHead(
+        QStringLiteral(R"(^\s*select\s+(?:distinct\s+)?(?:top\s*\(?\s*\d+\s*\)?\s+)?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch head = kHead.match(aSql);
+    std::vector<std::pair<qsizetype, qsizetype>> items;
+    if (!head.hasMatch())
+        return items;
+    qsizetype start = head.capturedEnd();
+    qsizetype i = start;
+    int depth = 0;
+    while (i < aSql.size()) {
+        const QChar c = aSql[i];
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            i = PastQuoted(aSql, i);
+            continue;
+        }
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (depth == 0 && c == u',') {
+            items.emplace_back(start, i);
+            start = i + 1;
+        } else if (depth == 0 && KeywordAt(aSql, i, QLatin1String("from")))
+            break;
+        ++i;
+    }
+    items.emplace_back(start, i);
+    return items;
+}
+
+// name=expr in a select list names the column: SQLite writes it expr AS name.
+QString RewriteAliases(const QString& aSql)
+{
+    static const QRegularExpression kAlias(
+        QStringLiteral(R"(^(\s*)([A-Za-z_]\w*|\[(?:[^\]]|\]\])+\])\s*=(?![=<>])\s*(.*?)(\s*)$)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QString result = aSql;
+    const auto items = SelectListItems(aSql);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const QRegularExpressionMatch m = kAlias.match(aSql.mid(it->first, it->second - it->first));
+        if (!m.hasMatch() || m.captured(3).isEmpty())
+            continue;
+        result.replace(it->first, it->second - it->first,
+                       m.captured(1) + m.captured(3) + QStringLiteral(" AS ") + m.captured(2) + m.captured(4));
+    }
+    return result;
+}
+
 }
 
 namespace SqliteDialect {
@@ -86,6 +169,22 @@ std::optional<TDbStatement> Translate(const QString& aSql, const TSession& aSess
         return Statement(QStringLiteral("select name from pragma_table_info(?) order by cid"),
                          {ObjectName(m.captured(1))});
     return std::nullopt;
+}
+
+const std::vector<TRewriteRule>& RewriteRules()
+{
+    static const std::vector<TRewriteRule> kRules = {
+        {"alias", RewriteAliases},
+    };
+    return kRules;
+}
+
+QString Rewrite(const QString& aSql)
+{
+    QString sql = aSql;
+    for (const TRewriteRule& rule : RewriteRules())
+        sql = rule.fApply(sql);
+    return sql;
 }
 
 }

@@ -164,7 +164,7 @@ public:
     {
         if (auto translated = SqliteDialect::Translate(aStatement.fText.Sql(), fSession))
             return std::make_unique<TSqliteCursor>(Database(), std::move(*translated));
-        return std::make_unique<TSqliteCursor>(Database(), aStatement);
+        return std::make_unique<TSqliteCursor>(Database(), Rewritten(aStatement));
     }
 
     std::unique_ptr<TDbPreparedCommand> PrepareCommand(const TDbSqlText& aText, int) override
@@ -172,10 +172,17 @@ public:
         // A local file has no server to wait for: the command time-out has nothing to bound.
         if (auto translated = SqliteDialect::Translate(aText.Sql(), fSession))
             return std::make_unique<TSqliteCommand>(Database(), *translated);
-        return std::make_unique<TSqliteCommand>(Database(), aText.PositionalSql());
+        return std::make_unique<TSqliteCommand>(Database(),
+                                                TDbSqlText(SqliteDialect::Rewrite(aText.Sql())).PositionalSql());
     }
 
 private:
+    static TDbStatement Rewritten(TDbStatement aStatement)
+    {
+        aStatement.fText = TDbSqlText(SqliteDialect::Rewrite(aStatement.fText.Sql()));
+        return aStatement;
+    }
+
     QString fFileName;
     SqliteDialect::TSession fSession;
 };

@@ -53,20 +53,6 @@ void StoreSales(TRegistryFixture& aRegistry)
     }
 }
 
-// Validates the file against the official schema, when the schema and xmllint are at hand.
-void ExpectValidAuditFile(const QString& aFileName)
-{
-    const QString schema = SharedDir() + "/saft/SAFTPT_1_04_01_xsd10.xsd";
-    if (SharedDir().isEmpty() || QStandardPaths::findExecutable("xmllint").isEmpty()) {
-        GTEST_LOG_(INFO) << "schema check skipped: no ../shared/saft or no xmllint";
-        return;
-    }
-    QProcess lint;
-    lint.start("xmllint", {"--noout", "--schema", schema, aFileName});
-    lint.waitForFinished(60000);
-    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
-}
-
 void WriteScript(const QString& aFileName, const QByteArray& aText)
 {
     QFile f(aFileName);

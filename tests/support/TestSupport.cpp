@@ -5,11 +5,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <deque>
+#include <gtest/gtest.h>
 
 struct TRecordingPresenter::Recorder : TMessagePresenter
 {
     std::vector<Message> fMessages;
+    std::vector<QString> fQuestions;
+    std::deque<bool> fAnswers;
     void Show(Kind aKind, const QString& aText) override { fMessages.emplace_back(aKind, aText); }
+    bool Confirm(const QString& aText) override
+    {
+        fQuestions.push_back(aText);
+        if (fAnswers.empty())
+            return false;
+        const bool yes = fAnswers.front();
+        fAnswers.pop_front();
+        return yes;
+    }
 };
 
 TRecordingPresenter::TRecordingPresenter()
@@ -27,6 +42,16 @@ TRecordingPresenter::~TRecordingPresenter()
 const std::vector<TRecordingPresenter::Message>& TRecordingPresenter::Messages() const
 {
     return fRecorder->fMessages;
+}
+
+void TRecordingPresenter::AnswerNext(bool aYes)
+{
+    fRecorder->fAnswers.push_back(aYes);
+}
+
+const std::vector<QString>& TRecordingPresenter::Questions() const
+{
+    return fRecorder->fQuestions;
 }
 
 TCommandLineScope::TCommandLineScope(const QStringList& aParameters)
@@ -59,4 +84,17 @@ QByteArray ReadFileBytes(const QString& aFileName)
 {
     QFile f(aFileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void ExpectValidAuditFile(const QString& aFileName)
+{
+    const QString schema = SharedDir() + QStringLiteral("/saft/SAFTPT_1_04_01_xsd10.xsd");
+    if (SharedDir().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+        GTEST_LOG_(INFO) << "schema check skipped: no ../shared/saft or no xmllint";
+        return;
+    }
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, aFileName});
+    lint.waitForFinished(60000);
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }

@@ -16,7 +16,9 @@ inline void PrintTo(const QString& aText, std::ostream* aStream)
     *aStream << '"' << aText.toStdString() << '"';
 }
 
-// Records the messages that would have been shown, for as long as it lives.
+// Records the messages that would have been shown, for as long as it lives, and answers questions
+// as the test scripts them: each AnswerNext answers one question, in order; an unscripted question
+// gets the default answer, Cancel.
 class TRecordingPresenter
 {
 public:
@@ -24,6 +26,8 @@ public:
     TRecordingPresenter();
     ~TRecordingPresenter();
     const std::vector<Message>& Messages() const;
+    void AnswerNext(bool aYes);
+    const std::vector<QString>& Questions() const;
 
 private:
     struct Recorder;
@@ -52,6 +56,9 @@ private:
 
 // The shared folder beside the project (schema files), empty when it is absent.
 QString SharedDir();
+// Validates an audit file against the official schema with xmllint, when the schema and xmllint are
+// at hand (the test says so in its log otherwise).
+void ExpectValidAuditFile(const QString& aFileName);
 // Reads a whole file as bytes; empty when missing.
 QByteArray ReadFileBytes(const QString& aFileName);
 
