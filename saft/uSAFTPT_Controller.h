@@ -60,9 +60,13 @@ public:
     // The document as indented text (CR LF, two spaces a level) declared as windows-1252, with every
     // character the code page lacks turned into "?".
     QString Output() const;
-    // Writes the output, empty elements spelled as start and end tag, in windows-1252. The file is
-    // written beside the target and renamed into place: a failed save leaves any earlier file intact.
+    // Writes the output, empty elements spelled as start and end tag, in windows-1252. A regular file is
+    // written beside the target and renamed into place: a failed save leaves any earlier file intact. A
+    // device or a pipe is written in place.
     bool SaveToFile(const QString& aFileName) const;
+    // Refuses a target that is the registry's own database file: "The audit file cannot be written over
+    // the registry database <path>".
+    void CheckOutputTarget(const QString& aFileName) const;
 
     // --- Formatting of values in the document.
     // Fixed notation with "." and exactly aDecimals decimals, halves away from zero.

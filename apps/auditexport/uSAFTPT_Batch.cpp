@@ -132,6 +132,10 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
             throw Exception(cause.isEmpty() ? e.Message() : e.Message() + u'\n' + cause);
         }
         std::unique_ptr<kBranch> branch = FindStore(*controller, store);
+        QString fileName = GetSwitchValue(QStringLiteral("/OUT"));
+        if (fileName.isEmpty())
+            fileName = ProposedFileName(branch->Code(), start, end);
+        controller->CheckOutputTarget(fileName);   // before a year of receipts is read for nothing
         QString lastMessage;
         int lastTenth = -1;
         controller->SetOnProgress([&](tkProgressPhase, int aPercent, const QString& aMessage) {
@@ -143,10 +147,7 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
         });
         if (!controller->Process(branch.get(), start, end))
             throw Exception(QStringLiteral("Error during SAFT-PT Generation"));
-        QString fileName = GetSwitchValue(QStringLiteral("/OUT"));
-        if (fileName.isEmpty())
-            fileName = ProposedFileName(branch->Code(), start, end);
-        SaveOutputText(fileName, controller->Output());
+        SaveOutputText(*controller, fileName, controller->Output());
         aOut << QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()) << Qt::endl;
         return be_Done;
     } catch (const tkUsageError& e) {

@@ -1,4 +1,5 @@
 // The export from the command line, run as the real program, and the test mode's validator.
+#include "AuditExportRun.h"
 #include "Exception.h"
 #include "RegistryFixture.h"
 #include "TestSupport.h"
@@ -7,28 +8,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
-struct tRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the program in the current directory (the registry's).
-tRun RunAuditExport(const QStringList& aArguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(AUDITEXPORT_EXE), aArguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
 void StoreSales(TRegistryFixture& aRegistry)
 {
     const char* names[] = {"CONSUMIDOR FINAL", "Ana & Filhos <Lda>", "Rui Costa"};
@@ -51,20 +33,6 @@ void StoreSales(TRegistryFixture& aRegistry)
         stored.DateTime = TDateTime::EncodeDateTime(2024, 2, 10 + i, 9, 0, 0, 0);
         aRegistry.AddReceipt(stored);
     }
-}
-
-// Validates the file against the official schema, when the schema and xmllint are at hand.
-void ExpectValidAuditFile(const QString& aFileName)
-{
-    const QString schema = SharedDir() + "/saft/SAFTPT_1_04_01_xsd10.xsd";
-    if (SharedDir().isEmpty() || QStandardPaths::findExecutable("xmllint").isEmpty()) {
-        GTEST_LOG_(INFO) << "schema check skipped: no ../shared/saft or no xmllint";
-        return;
-    }
-    QProcess lint;
-    lint.start("xmllint", {"--noout", "--schema", schema, aFileName});
-    lint.waitForFinished(60000);
-    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 
 void WriteScript(const QString& aFileName, const QByteArray& aText)
