@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #endif
 
-TOutputFile::TOutputFile(QString aFileName) : fFileName(std::move(aFileName)) {}
+TOutputFile::TOutputFile(QString aFileName) : fFileName(std::move(aFileName))
+{
+}
 
 TOutputFile::~TOutputFile() = default;
 

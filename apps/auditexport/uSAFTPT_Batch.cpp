@@ -115,6 +115,12 @@ QString BatchUsage()
 
 int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
 {
+    std::unique_ptr<kSAFTPTController> controller;
+    // The document the load stopped at comes before the error, which keeps its own text.
+    auto nameFailedDocument = [&] {
+        if (controller && !controller->FailedDocument().isEmpty())
+            aErr << "auditexport: " << controller->FailedDocument() << Qt::endl;
+    };
     try {
         const QString store = GetSwitchValue(QStringLiteral("/STORE"));
         if (store.isEmpty())
@@ -124,7 +130,6 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
         if (!problem.isEmpty())
             throw tkUsageError{problem};
 
-        std::unique_ptr<kSAFTPTController> controller;
         try {
             controller = std::make_unique<kSAFTPTController>();
         } catch (const Exception& e) {
@@ -155,9 +160,11 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
         aErr << '\n' << BatchUsage();
         return be_BadCommandLine;
     } catch (const Exception& e) {
+        nameFailedDocument();
         Report(aErr, e.Message());
         return be_Failed;
     } catch (const std::exception& e) {
+        nameFailedDocument();
         Report(aErr, QString::fromLocal8Bit(e.what()));
         return be_Failed;
     }

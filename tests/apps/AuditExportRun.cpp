@@ -54,8 +54,8 @@ void ExpectInvoicesAddUp(const QByteArray& aAuditFile)
 {
     pugi::xml_document xml;
     // Numbers and element names are plain ASCII; Latin-1 reads the rest well enough.
-    ASSERT_TRUE(xml.load_buffer(aAuditFile.constData(), size_t(aAuditFile.size()), pugi::parse_default,
-                                pugi::encoding_latin1));
+    ASSERT_TRUE(
+        xml.load_buffer(aAuditFile.constData(), size_t(aAuditFile.size()), pugi::parse_default, pugi::encoding_latin1));
     const pugi::xml_node sales = xml.child("AuditFile").child("SourceDocuments").child("SalesInvoices");
     for (const pugi::xml_node& invoice : sales.children("Invoice")) {
         const std::string no = invoice.child_value("InvoiceNo");

@@ -26,6 +26,28 @@ tReceiptDoc Sale()
     return doc;
 }
 
+QString ReturnLine(const QString& aCode, const QString& aDescription, const QString& aQuantity, const QString& aAmount)
+{
+    return SaleLine(aCode, aDescription, aQuantity, aAmount, "2300").replace("productsale", "productreturn");
+}
+
+QString CardLine(const char* aElement, const QString& aPrice)
+{
+    return QStringLiteral("<%1><Code>C1</Code><Description>Cartao</Description><Department/><TaxCode>M07</TaxCode>"
+                          "<Price>%2</Price><FreeOfCharge>False</FreeOfCharge></%1>")
+        .arg(QLatin1String(aElement), aPrice);
+}
+
+// Goods of 18.00 at 23 %, with further lines that are no goods.
+tReceiptDoc GoodsWith(const QString& aMoreLines, const QString& aTotal, const QString& aPayments)
+{
+    tReceiptDoc doc = Sale();
+    doc.Total = aTotal;
+    doc.Lines = SaleLine("P3", "Vinho", "1", "18", "2300") + aMoreLines;
+    doc.Payments = aPayments;
+    return doc;
+}
+
 void Store(TRegistryFixture& aRegistry, const tReceiptDoc& aDoc, int aNumber = 1,
            const std::function<void(TRegistryFixture::tStored&)>& aAdjust = {})
 {
@@ -98,18 +120,132 @@ TEST(AuditExportSoundness, EveryRunWritesASoundFileOrNothing)
              EXPECT_TRUE(QFileInfo(r.Path("link.xml")).isSymLink());
              EXPECT_TRUE(ReadFileBytes(r.Path("audit.xml")).startsWith("<?xml"));
          }},
-        {"totals past the range of money",
+        {"amounts past the range of money",
          [](TRegistryFixture& r) {
-             for (int i = 1; i <= 2; ++i) {
-                 tReceiptDoc doc;
-                 doc.InvoiceNumber = QStringLiteral("FR 2024A/%1").arg(i);
-                 doc.Total = "900000000000000";
-                 doc.Lines = SaleLine("G", "Ouro", "1", "900000000000000", "M07");
-                 doc.Taxes = TaxLine("M07", "Isento", "0");
-                 Store(r, doc, i);
-             }
+             tReceiptDoc doc;
+             doc.Total = "1";
+             doc.Lines = SaleLine("G", "Ouro", "1", "600000000000000", "M07").repeated(2);
+             doc.Taxes = TaxLine("M07", "Isento", "0");
+             Store(r, doc);
          },
-         "audit.xml", 1, "Amount out of range"},
+         "audit.xml", 1,
+         "auditexport: The stored receipt FR 2024A/1 cannot be exported\nauditexport: Amount out of range\n"},
+        {"a stored document declared ISO-8859-1",
+         [](TRegistryFixture& r) {
+             Store(r, Sale(), 1, [](auto& s) { s.Xml.replace("encoding=\"utf-8\"", "encoding=\"ISO-8859-1\""); });
+         },
+         "audit.xml", 0, "",
+         [](TRegistryFixture&, const QByteArray& aFile) {
+             EXPECT_TRUE(aFile.contains("<ProductDescription>P\xE3o</ProductDescription>"));
+         }},
+        {"a product returned inside an invoice-receipt",
+         [](TRegistryFixture& r) {
+             tReceiptDoc doc = Sale();
+             doc.Total = "8.37";
+             doc.Lines += ReturnLine("P2", "Leite", "2", "4.92");
+             doc.Payments = PaymentLine("cash", "8.37");
+             Store(r, doc);
+         },
+         "audit.xml", 0, "",
+         [](TRegistryFixture&, const QByteArray& aFile) {
+             EXPECT_TRUE(aFile.contains("<DebitAmount>4.0000</DebitAmount>"));
+             EXPECT_TRUE(aFile.contains("<UnitPrice>2.0000</UnitPrice>"));
+             EXPECT_FALSE(aFile.contains("<SettlementAmount>"));
+             EXPECT_TRUE(aFile.contains("<GrossTotal>8.37</GrossTotal>"));
+         }},
+        {"a credit note that also takes goods back",
+         [](TRegistryFixture& r) {
+             tReceiptDoc doc = Sale();
+             doc.InvoiceNumber = "NC 2024A/1";
+             doc.Total = "8.37";
+             doc.Lines += ReturnLine("P2", "Leite", "2", "4.92");
+             Store(r, doc, 1, [](auto& s) { s.DocumentType = "NC"; });
+         },
+         "audit.xml", 0, "",
+         [](TRegistryFixture&, const QByteArray& aFile) {
+             EXPECT_TRUE(aFile.contains("<DebitAmount>10.0000</DebitAmount>"));
+             EXPECT_TRUE(aFile.contains("<CreditAmount>4.0000</CreditAmount>"));
+             EXPECT_TRUE(aFile.contains("<UnitPrice>2.0000</UnitPrice>"));
+         }},
+        {"a gift card sold with goods",
+         [](TRegistryFixture& r) {
+             Store(r, GoodsWith(CardLine("giftcardsale", "10"), "28", PaymentLine("cash", "28")));
+         },
+         "audit.xml", 0, "",
+         [](TRegistryFixture&, const QByteArray& aFile) {
+             EXPECT_TRUE(aFile.contains("<GrossTotal>18.00</GrossTotal>"));
+             EXPECT_TRUE(aFile.contains("<PaymentAmount>18.00</PaymentAmount>"));
+         }},
+        {"a voucher and a gift card redeemed",
+         [](TRegistryFixture& r) {
+             const QString cards = CardLine("giftcardredeem", "3")
+                                   + CardLine("voucherredeem", "5").remove("<FreeOfCharge>False</FreeOfCharge>");
+             Store(r, GoodsWith(cards, "10", PaymentLine("cash", "10")));
+         },
+         "audit.xml", 0, "",
+         [](TRegistryFixture&, const QByteArray& aFile) {
+             EXPECT_TRUE(aFile.contains("<GrossTotal>18.00</GrossTotal>"));
+             EXPECT_TRUE(aFile.contains("<PaymentMechanism>DE</PaymentMechanism>\r\n            <PaymentAmount>3.00"));
+             EXPECT_TRUE(aFile.contains("<PaymentMechanism>DE</PaymentMechanism>\r\n            <PaymentAmount>5.00"));
+             EXPECT_TRUE(aFile.contains("<PaymentMechanism>NU</PaymentMechanism>\r\n            <PaymentAmount>10.00"));
+         }},
+        {"no tax number and no name",
+         [](TRegistryFixture& r) {
+             tReceiptDoc doc = Sale();
+             doc.CustomerTaxCode = doc.CustomerName = "";
+             Store(r, doc);
+         },
+         "audit.xml", 0, "",
+         [](TRegistryFixture&, const QByteArray& aFile) {
+             EXPECT_TRUE(aFile.contains("<CustomerID>999999990</CustomerID>\r\n        <Line>"));
+             EXPECT_EQ(aFile.count("<Customer>"), 1);
+         }},
+        {"no tax number but a name",
+         [](TRegistryFixture& r) {
+             tReceiptDoc doc = Sale();
+             doc.CustomerTaxCode = "";
+             doc.CustomerName = "Rui Costa";
+             Store(r, doc);
+         },
+         "audit.xml", 0, "",
+         [](TRegistryFixture&, const QByteArray& aFile) {
+             EXPECT_TRUE(
+                 aFile.contains("<CustomerID>FR2024A1</CustomerID>\r\n      <AccountID>Desconhecido</AccountID>\r\n"
+                                "      <CustomerTaxID>999999990</CustomerTaxID>"));
+         }},
+        {"texts longer than the file allows",
+         [](TRegistryFixture& r) {
+             tReceiptDoc doc = Sale();
+             doc.CustomerName = QString(120, u'N');
+             doc.Lines =
+                 SaleLine("P1", QString(250, u'D'), "2", "12.30", "2300") + SaleLine("", "Livro", "1", "0.99", "M07");
+             Store(r, doc);
+         },
+         "audit.xml", 0, "",
+         [](TRegistryFixture&, const QByteArray& aFile) {
+             EXPECT_TRUE(aFile.contains("<CompanyName>" + QByteArray(100, 'N') + "</CompanyName>"));
+             EXPECT_TRUE(aFile.contains("<ProductDescription>" + QByteArray(200, 'D') + "</ProductDescription>"));
+         }},
+        {"a tax number longer than a customer's key",
+         [](TRegistryFixture& r) {
+             tReceiptDoc doc = Sale();
+             doc.CustomerTaxCode = "PT" + QString(31, u'1');
+             doc.CustomerName = "Ana";
+             Store(r, doc);
+         },
+         "audit.xml", 1,
+         "auditexport: Document FR 2024A/1: CustomerID \"" + QString(31, u'1')
+             + "\" is longer than the 30 characters the audit file allows\n"},
+        {"a negative tax rate",
+         [](TRegistryFixture& r) {
+             tReceiptDoc doc = Sale();
+             doc.Taxes = TaxLine("2300", "IVA 23", "-23") + TaxLine("M07", "Isento", "0");
+             Store(r, doc);
+         },
+         "audit.xml", 1, "auditexport: Document FR 2024A/1: tax code [2300] has the negative rate -23\n"},
+        {"a stored document that is no XML",
+         [](TRegistryFixture& r) { Store(r, Sale(), 1, [](auto& s) { s.Xml = "<Receipt>"; }); }, "audit.xml", 1,
+         "auditexport: The stored receipt FR 2024A/1 cannot be exported\nauditexport: Receipt XML not valid"},
         {"a period without documents", [](TRegistryFixture&) {}, "audit.xml", 0, "",
          [](TRegistryFixture&, const QByteArray& aFile) {
              EXPECT_TRUE(aFile.contains("<NumberOfEntries>0</NumberOfEntries>"));
@@ -117,7 +253,7 @@ TEST(AuditExportSoundness, EveryRunWritesASoundFileOrNothing)
          }},
         {"a status the export does not know",
          [](TRegistryFixture& r) { Store(r, Sale(), 1, [](auto& s) { s.Status = "C"; }); }, "audit.xml", 1,
-         "Status [C] not yet managed"},
+         "auditexport: The stored receipt FR 2024A/1 cannot be exported\nauditexport: Status [C] not yet managed\n"},
     };
     for (const tCase& c : cases) {
         SCOPED_TRACE(c.name);
