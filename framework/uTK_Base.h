@@ -245,5 +245,8 @@ QString SqlInt(qint64 aValue);
 QString XmlDateTime(bool aWithMilliseconds, TDateTime aValue);
 QString XmlCurr(Currency aValue);
 QString XmlBool(bool aValue);
+// The text without the characters an XML 1.0 document cannot hold in any form, not even as a character
+// reference: controls other than tab, line feed and carriage return, and the non-characters U+FFFE, U+FFFF.
+QString XmlText(const QString& aText);
 // Fixed positions yyyy-mm-ddThh:nn:ss[.zzz]; raises "DateTime Format invalid: [<text>]".
 TDateTime XmlToDateTime(const QString& aText);

@@ -6,6 +6,7 @@
 #include "IniFile.h"
 
 #include <QLocale>
+#include <algorithm>
 
 QString GetWindowsDir()
 {
@@ -168,7 +169,7 @@ Currency RoundCurr2(Currency aValue)
         ++cents;
     else if (rest <= -50)
         --cents;
-    return Currency::FromRaw(cents * 100);
+    return Currency::FromRaw(cents) * int64_t(100);
 }
 
 int TimeOfDayMs(TDateTime aValue)
@@ -225,6 +226,19 @@ QString XmlCurr(Currency aValue)
 QString XmlBool(bool aValue)
 {
     return aValue ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString XmlText(const QString& aText)
+{
+    auto unfit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
+    };
+    if (std::none_of(aText.begin(), aText.end(), unfit))
+        return aText;
+    QString text = aText;
+    text.removeIf(unfit);
+    return text;
 }
 
 TDateTime XmlToDateTime(const QString& aText)

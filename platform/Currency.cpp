@@ -27,12 +27,24 @@ __int128 RoundHalfEvenWide(__int128 n, __int128 d)
 
 int64_t RoundHalfEven(__int128 n, __int128 d)
 {
-    return int64_t(RoundHalfEvenWide(n, d));
+    const __int128 q = RoundHalfEvenWide(n, d);
+    if (q > INT64_MAX || q < INT64_MIN)
+        throw Exception(Currency::OutOfRangeMessage);
+    return int64_t(q);
+}
+
+void Currency::RaiseOutOfRange()
+{
+    throw Exception(OutOfRangeMessage);
 }
 
 Currency Currency::FromDouble(double aValue)
 {
-    return FromRaw(int64_t(std::nearbyint(aValue * Scale)));
+    const double raw = std::nearbyint(aValue * Scale);
+    // 2^63 itself is the first double past the range; not-a-number fails both tests.
+    if (!(raw >= -0x1p63 && raw < 0x1p63))
+        RaiseOutOfRange();
+    return FromRaw(int64_t(raw));
 }
 
 std::optional<Currency> Currency::TryParse(QStringView aText)

@@ -193,8 +193,10 @@ bool krptUtil::HasNode(pugi::xml_node aParentNode, const char* aNodeName)
 pugi::xml_node krptUtil::AddNode(pugi::xml_node aParentNode, const char* aNodeName, const QString& aNodeValue)
 {
     pugi::xml_node node = aParentNode.append_child(aNodeName);
-    if (!aNodeValue.isEmpty())
-        node.text().set(aNodeValue.toUtf8().constData());
+    // A control character would come out as a character reference, which no XML 1.0 reader accepts.
+    const QString value = XmlText(aNodeValue);
+    if (!value.isEmpty())
+        node.text().set(value.toUtf8().constData());
     return node;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <pugixml.hpp>
 
+class tTK_MercaltoDataset;
 class tTK_MercaltoProxy;
 class kReceipt;
 class kReceiptLineProductSale;
@@ -44,8 +45,12 @@ public:
     // --- Loading from the registry.
     std::unique_ptr<kBranchList> LoadBranches();
     std::unique_ptr<kCompany> GetCompanyById(const QString& aCompanyId);
-    // Fills the model with every stored document of the current period.
+    // Fills the model with every stored document of the current period. When one of them cannot be
+    // converted its error goes on unchanged, after a line naming the stored receipt in the log.
     bool LoadData();
+    // "The stored receipt <number> cannot be exported" (the row's Id when it has no number) for the
+    // document the last load stopped at; empty when it stopped at none.
+    const QString& FailedDocument() const { return fFailedDocument; }
     // Converts one stored document into an invoice (with its customer, products and tax entries).
     bool LoadReceipt(const QString& aXML, const QString& aHash, const QString& aSerie, int aInvoiceNumber,
                      const QString& aStatus, TDateTime aSystemEntryDateTime, const QString& aLastReceiptStatusOperator,
@@ -55,10 +60,10 @@ public:
     // A number that is not a plain integer raises an error and is never sent to the database.
     bool GetInvoice(const QString& aDeviceSerial, const QString& aNumber, TDateTime aDateTime, QString& aInvoiceNumber,
                     TDateTime& aInvoiceDate);
-    // The document's tax number without a country prefix is its customer's key. A named customer
-    // without a tax number gets the final consumer's number and, like a named customer with that
-    // number, a customer of the document's own, keyed by its printed number without blanks and "/".
-    // A document without a tax number has the empty key.
+    // The document's tax number without a country prefix is its customer's key; no tax number reads as
+    // the final consumer's. Without a name, or named "CONSUMIDOR FINAL", the consumer's number is the
+    // generic customer; a named customer with it gets a customer of the document's own, keyed by its
+    // printed number without blanks and "/".
     static tkCustomerKey CustomerKey(const kReceipt& aReceipt);
 
     // --- Building the document.
@@ -74,9 +79,13 @@ public:
     // The document as indented text (CR LF, two spaces a level) declared as windows-1252, with every
     // character the code page lacks turned into "?".
     QString Output() const;
-    // Writes the output, empty elements spelled as start and end tag, in windows-1252. The file is
-    // written beside the target and renamed into place: a failed save leaves any earlier file intact.
+    // Writes the output, empty elements spelled as start and end tag, in windows-1252. A regular file is
+    // written beside the target and renamed into place: a failed save leaves any earlier file intact. A
+    // device or a pipe is written in place.
     bool SaveToFile(const QString& aFileName) const;
+    // Refuses a target that is the registry's own database file: "The audit file cannot be written over
+    // the registry database <path>".
+    void CheckOutputTarget(const QString& aFileName) const;
 
     // --- Formatting of values in the document.
     // Fixed notation with "." and exactly aDecimals decimals, halves away from zero.
@@ -113,6 +122,7 @@ private:
                                                int aLineNumber, const tkReference& aReference,
                                                const kInvoice& aInvoice);
     void LoadProduct(const kInvoiceLine& aLine, bool aService);
+    void NameFailedDocument(const tTK_MercaltoDataset& aRow);
     kTaxTableEntry* GetTaxTableEntry(const QString& aCode, Currency aRate, const QString& aDescription);
     // The tax country or region of the branch being exported (empty before the first export).
     QString CurrentTaxCountryRegion() const;
@@ -128,6 +138,7 @@ private:
     std::unique_ptr<kTaxTable> fTaxTable;
     std::unique_ptr<kProductList> fProducts;
     std::unique_ptr<kInvoiceList> fSalesInvoices;
+    QString fFailedDocument;
 };
 
 // Reports a loop's progress: item i of n gives round(i / n * 100) (halves to even), and only a

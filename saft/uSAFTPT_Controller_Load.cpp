@@ -7,7 +7,11 @@
 #include "uTK_Mercalto.h"
 #include "uTkReceipt.h"
 
+#include <QDir>
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace {
 const QString kConsumerTaxId = QStringLiteral("999999990");
@@ -63,12 +67,29 @@ bool IsCredit(tkReceiptPaymentType aType)
     return aType == rpt_Credit || aType == rpt_CreditOnProducts || aType == rpt_CreditOnServices;
 }
 
-// The stored document, read with its lines' net amounts.
+// True when a text of the document holds a character the audit file cannot carry.
+bool HoldsUnfitCharacters(const pugi::xml_node& aNode)
+{
+    for (const pugi::xml_node& child : aNode.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            const QString value = QString::fromUtf8(child.value());
+            if (XmlText(value) != value)
+                return true;
+        } else if (HoldsUnfitCharacters(child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The stored document, read with its lines' net amounts. The column holds text already decoded:
+// it is parsed as that text, whatever encoding its declaration names, or it would be decoded twice.
 void ReadStoredDocument(const QString& aXML, kReceipt& aReceipt)
 {
     pugi::xml_document xml;
     const QByteArray utf8 = aXML.toUtf8();
-    pugi::xml_parse_result parsed = xml.load_buffer(utf8.constData(), size_t(utf8.size()));
+    pugi::xml_parse_result parsed =
+        xml.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed)
         throw Exception(QStringLiteral("Receipt XML not valid (%1 at offset %2)")
                             .arg(QString::fromLatin1(parsed.description()))
@@ -76,6 +97,36 @@ void ReadStoredDocument(const QString& aXML, kReceipt& aReceipt)
     aReceipt.SetSupportSpecialChars(true);
     aReceipt.Deserialize(xml);
     aReceipt.CalcLinesNetAmount();
+    // The writer leaves such characters out; the log says which document lost them.
+    if (HoldsUnfitCharacters(xml) && TKApplication())
+        TKApplication()->Log(let_info, QStringLiteral("Document %1: characters the audit file cannot carry are "
+                                                      "left out of its texts")
+                                           .arg(aReceipt.InvoiceNumber()));
+}
+
+// The schema's room for a key or a legal number: cutting it could merge two keys or change the number,
+// so a longer one ends the export.
+const QString& CheckedKey(const QString& aValue, int aMaxLength, const QString& aDocument, const char* aField)
+{
+    if (aValue.size() > aMaxLength)
+        throw Exception(QStringLiteral("Document %1: %2 \"%3\" is longer than the %4 characters the audit file "
+                                       "allows")
+                            .arg(aDocument, QLatin1String(aField), aValue)
+                            .arg(aMaxLength));
+    return aValue;
+}
+
+// A descriptive text longer than the schema's room is cut to it, and the log says where.
+QString Fitted(const QString& aValue, int aMaxLength, const QString& aDocument, const char* aField)
+{
+    if (aValue.size() <= aMaxLength)
+        return aValue;
+    if (TKApplication())
+        TKApplication()->Log(let_info, QStringLiteral("Document %1: %2 cut to the %3 characters the audit file "
+                                                      "allows")
+                                           .arg(aDocument, QLatin1String(aField))
+                                           .arg(aMaxLength));
+    return aValue.left(aMaxLength);
 }
 
 tkInvoice_DocumentStatus DocumentStatusOf(const QString& aStatus)
@@ -120,57 +171,77 @@ std::unique_ptr<kInvoice> InvoiceHeader(const kReceipt& aReceipt, const tkRegist
                                    : QStringLiteral("1"));
     invoice->SetInvoiceDate(aReceipt.BusinessDate());
     invoice->SetInvoiceType(InvoiceTypeOf(aStored.DocumentType));
-    invoice->SetInvoiceNo(aReceipt.InvoiceNumber());
-    invoice->SetSourceId(aReceipt.OperatorCode().isEmpty() ? kGeneric : aReceipt.OperatorCode());
+    const QString& no = aReceipt.InvoiceNumber();
+    invoice->SetInvoiceNo(CheckedKey(no, 60, no, "InvoiceNo"));
+    CheckedKey(invoice->ATCUD(), 100, no, "ATCUD");
+    CheckedKey(invoice->HashControl(), 70, no, "HashControl");
+    invoice->SetSourceId(
+        Fitted(aReceipt.OperatorCode().isEmpty() ? kGeneric : aReceipt.OperatorCode(), 30, no, "SourceID"));
     return invoice;
 }
 
 // The product of a line: an uncoded one is known by its description's checksum, a coded one by its
 // code and that checksum, so that one code sold under two descriptions makes two products.
-void SetProduct(kInvoiceLine& aLine, const kReceiptLineProductSale& aSale)
+void SetProduct(kInvoiceLine& aLine, const kReceiptLineProductSale& aSale, const QString& aDocument)
 {
     const QString description = aSale.Description();
     const QString hash = kSAFTPTController::TextCrc32Hex(description);
-    aLine.SetProductDescription(description);
-    aLine.SetProductNumberCode(aSale.Code().isEmpty() ? hash : aSale.Code());
-    aLine.SetProductCode(aSale.Code().isEmpty() ? hash : aSale.Code() + u'_' + hash);
-    aLine.SetDescription(description);
+    aLine.SetProductDescription(Fitted(description, 200, aDocument, "ProductDescription"));
+    aLine.SetProductNumberCode(
+        CheckedKey(aSale.Code().isEmpty() ? hash : aSale.Code(), 60, aDocument, "ProductNumberCode"));
+    aLine.SetProductCode(
+        CheckedKey(aSale.Code().isEmpty() ? hash : aSale.Code() + u'_' + hash, 60, aDocument, "ProductCode"));
+    aLine.SetDescription(aLine.ProductDescription());
 }
 
-// The line's amounts without tax at aTaxRate; a credit note debits what a sale credits.
+Currency Magnitude(Currency aValue)
+{
+    return aValue < Currency() ? -aValue : aValue;
+}
+
+// The line's amounts without tax at aTaxRate. The file holds quantities and unit prices as magnitudes and
+// tells the direction by the side: an invoice credits what it sells and debits what comes back, a credit
+// note the other way round. NetAmountVATIncluded and TaxBase keep their sign: they make the totals.
 void SetAmounts(kInvoiceLine& aLine, const kReceiptLineProductSale& aSale, Currency aTaxRate, bool aCreditType)
 {
     const Currency hundred(100);
     const Currency rateBase = hundred + aTaxRate;
-    aLine.SetQuantity(aSale.Quantity());
+    const Currency quantity = Magnitude(aSale.Quantity());
+    aLine.SetQuantity(quantity);
     aLine.SetUnitOfMeasure(QStringLiteral("Unidades"));
     aLine.SetNetAmountVATIncluded(aSale.NetAmount());
     const Currency taxBase = Currency::MulDiv(aSale.NetAmount(), hundred, rateBase);
     aLine.SetTaxBase(taxBase);
     // A line without quantity has no unit price to speak of.
-    aLine.SetUnitPrice(aSale.Quantity() == Currency() ? Currency() : taxBase / aSale.Quantity());
-    if (!aCreditType && aSale.Amount() != aSale.NetAmount())
+    aLine.SetUnitPrice(quantity == Currency() ? Currency() : Magnitude(taxBase) / quantity);
+    const bool back = aSale.LineType() == rlt_ProductReturn || taxBase < Currency();
+    // A discount is a settlement of what is sold; nothing is settled on goods that come back.
+    if (!aCreditType && !back && aSale.Amount() != aSale.NetAmount())
         aLine.SetSettlementAmount(Currency::MulDiv(aSale.Amount() - aSale.NetAmount(), hundred, rateBase));
-    if (taxBase > Currency()) {
-        aLine.SetDebitAmount(aCreditType ? taxBase : Currency());
-        aLine.SetCreditAmount(aCreditType ? Currency() : taxBase);
-    } else {
-        aLine.SetCreditAmount(-taxBase);
-    }
+    if (back != aCreditType)
+        aLine.SetDebitAmount(Magnitude(taxBase));
+    else
+        aLine.SetCreditAmount(Magnitude(taxBase));
 }
 
-// The payments of the document, never more than its total; credit is no payment.
+// The payments of the document in list order, never more than its gross total: a voucher or gift card
+// redeemed among the lines pays its amount as electronic money, then come the payment lines; credit is
+// no payment.
 void AddPayments(const kReceipt& aReceipt, kInvoice& aInvoice)
 {
+    std::vector<std::pair<tkInvoice_PaymentMechanism, Currency>> payments;
+    for (const auto& line : aReceipt.Lines())
+        if (line->LineType() == rlt_VoucherRedeem || line->LineType() == rlt_GiftCardRedeem)
+            payments.emplace_back(pm_DineroEletronico, -line->GetAmount());
+    for (const auto& paymentLine : aReceipt.PaymentLines())
+        if (!IsCredit(paymentLine->PaymentType()))
+            payments.emplace_back(MechanismOf(paymentLine->PaymentType()), paymentLine->Amount());
     Currency paid;
-    for (const auto& paymentLine : aReceipt.PaymentLines()) {
-        if (IsCredit(paymentLine->PaymentType()))
-            continue;
-        Currency amount = paymentLine->Amount();
-        if (paid + amount > aReceipt.TotalAmount())
-            amount = aReceipt.TotalAmount() - paid;
+    for (auto [mechanism, amount] : payments) {
+        if (paid + amount > aInvoice.GrossTotal())
+            amount = std::max(aInvoice.GrossTotal() - paid, Currency());
         auto payment = std::make_unique<kInvoicePayment>();
-        payment->SetPaymentMechanism(MechanismOf(paymentLine->PaymentType()));
+        payment->SetPaymentMechanism(mechanism);
         payment->SetPaymentAmount(amount);
         payment->SetPaymentDate(aInvoice.InvoiceDate());
         paid += amount;
@@ -254,8 +325,14 @@ bool kSAFTPTController::InitConnection()
     fProxy = std::make_unique<tTK_MercaltoProxy>();
     MercaltoProxy = fProxy.get();
     fProxy->SetApplicationName(QStringLiteral("SAFT-PT Generator"));
-    bool connected = ReadIniSettings() ? fProxy->Connect() : fProxy->Init(false);
+    const bool own = ReadIniSettings();
+    bool connected = own ? fProxy->Connect() : fProxy->Init(false);
     LastConnectionError() = connected ? QString() : fProxy->ConnectionError();
+    // The back-office configuration may fail before any connection is tried: say where the settings were sought.
+    if (!connected && !own && LastConnectionError().isEmpty())
+        LastConnectionError() = QStringLiteral("No %1 in %2, and the back-office configuration (mer.ini) names no "
+                                               "registry that can be opened")
+                                    .arg(IniFileName, QDir::toNativeSeparators(QDir::currentPath()));
     return connected;
 }
 
@@ -307,16 +384,35 @@ bool kSAFTPTController::LoadData()
     tkProgressCounter progress(rows->RecordCount(), [this](int aPercent) {
         Progress(pp_Loading, aPercent, QStringLiteral("Loading Receipts"));
     });
+    fFailedDocument.clear();
     for (; !rows->Eof(); rows->Next()) {
         progress.Next();
         auto field = [&](const char* aName) { return rows->FieldByName(QLatin1String(aName)); };
-        LoadReceipt(field("Receipt").AsString(), field("Hash").AsString(), field("Serie").AsString(),
-                    field("Number").AsInteger(), field("Status").AsString(), field("SystemEntryDateTime").AsDateTime(),
-                    field("LastReceiptStatusOperator").AsString(), field("LastStatusDateTime").AsDateTime(),
-                    field("DocumentType").AsString(), field("SourceBilling").AsString(),
-                    field("ManualDocumentNumber").AsString(), field("FiscalId").AsString());
+        try {
+            LoadReceipt(field("Receipt").AsString(), field("Hash").AsString(), field("Serie").AsString(),
+                        field("Number").AsInteger(), field("Status").AsString(),
+                        field("SystemEntryDateTime").AsDateTime(), field("LastReceiptStatusOperator").AsString(),
+                        field("LastStatusDateTime").AsDateTime(), field("DocumentType").AsString(),
+                        field("SourceBilling").AsString(), field("ManualDocumentNumber").AsString(),
+                        field("FiscalId").AsString());
+        } catch (const std::exception&) {
+            NameFailedDocument(*rows);
+            throw;
+        }
     }
     return true;
+}
+
+void kSAFTPTController::NameFailedDocument(const tTK_MercaltoDataset& aRow)
+{
+    QString name = aRow.FieldByName(QStringLiteral("ReceiptNumber")).AsString();
+    if (name.isEmpty()) {
+        const std::optional<TField> id = aRow.FindField(QStringLiteral("Id"));
+        name = QStringLiteral("Id %1").arg(id ? id->AsString() : QStringLiteral("unknown"));
+    }
+    fFailedDocument = QStringLiteral("The stored receipt %1 cannot be exported").arg(name);
+    if (TKApplication())
+        TKApplication()->Log(let_error, fFailedDocument);
 }
 
 bool kSAFTPTController::LoadReceipt(const QString& aXML, const QString& aHash, const QString&, int,
@@ -345,8 +441,6 @@ bool kSAFTPTController::LoadReceipt(const QString& aXML, const QString& aHash, c
     LoadCustomer(receipt, customer);
     LoadLines(receipt, reference, *invoice);
     AddPayments(receipt, *invoice);
-    invoice->SetNetTotal(receipt.TotalAmount() - invoice->TaxPayable());
-    invoice->SetGrossTotal(receipt.TotalAmount());
     fSalesInvoices->Add(std::move(invoice));
     return true;
 }
@@ -367,15 +461,15 @@ kSAFTPTController::tkReference kSAFTPTController::ReferencedInvoice(const kRecei
 
 tkCustomerKey kSAFTPTController::CustomerKey(const kReceipt& aReceipt)
 {
+    // A document without a tax number is the final consumer's unless it names someone.
     tkCustomerKey key{QString(), aReceipt.CustomerTaxCode()};
-    if (key.TaxId.isEmpty())
-        return key;
     if (key.TaxId.size() >= 2 && key.TaxId[0] > u'9' && key.TaxId[1] > u'9')
         key.TaxId.remove(0, 2);
-    key.CustomerId = key.TaxId;
-    const bool consumerName = TrimControls(aReceipt.CustomerBusinessName()) == kConsumerName;
-    if (key.TaxId.isEmpty() && !consumerName)
+    if (key.TaxId.isEmpty())
         key.TaxId = kConsumerTaxId;
+    key.CustomerId = key.TaxId;
+    const QString name = TrimControls(aReceipt.CustomerBusinessName());
+    const bool consumerName = name.isEmpty() || name == kConsumerName;
     if (key.TaxId == kConsumerTaxId && !consumerName)
         key.CustomerId = QString(aReceipt.InvoiceNumber()).remove(u' ').remove(u'/');
     return key;
@@ -383,17 +477,18 @@ tkCustomerKey kSAFTPTController::CustomerKey(const kReceipt& aReceipt)
 
 void kSAFTPTController::LoadCustomer(const kReceipt& aReceipt, const tkCustomerKey& aKey)
 {
-    if (fCustomers->GetByCode(aKey.CustomerId))
+    const QString& no = aReceipt.InvoiceNumber();
+    if (fCustomers->GetByCode(CheckedKey(aKey.CustomerId, 30, no, "CustomerID")))
         return;
     auto customer = std::make_unique<kCustomer>();
     customer->SetCustomerId(aKey.CustomerId);
     customer->SetAccountId(kUnknown);
-    customer->SetCustomerTaxId(aKey.TaxId);
-    customer->SetCompanyName(aReceipt.CustomerBusinessName());
+    customer->SetCustomerTaxId(CheckedKey(aKey.TaxId, 30, no, "CustomerTaxID"));
+    customer->SetCompanyName(Fitted(aReceipt.CustomerBusinessName(), 100, no, "CompanyName"));
     kAddress& billing = customer->BillingAddress();
-    billing.AddressDetail = aReceipt.CustomerAddress();
-    billing.City = aReceipt.CustomerCity();
-    billing.PostalCode = aReceipt.CustomerZipCode();
+    billing.AddressDetail = Fitted(aReceipt.CustomerAddress(), 210, no, "AddressDetail");
+    billing.City = Fitted(aReceipt.CustomerCity(), 50, no, "City");
+    billing.PostalCode = Fitted(aReceipt.CustomerZipCode(), 20, no, "PostalCode");
     billing.Country = aReceipt.CustomerCountry();
     fCustomers->Add(std::move(customer));
 }
@@ -401,15 +496,20 @@ void kSAFTPTController::LoadCustomer(const kReceipt& aReceipt, const tkCustomerK
 void kSAFTPTController::LoadLines(const kReceipt& aReceipt, const tkReference& aReference, kInvoice& aInvoice)
 {
     int n = 0;
-    Currency taxPayable;
+    Currency taxPayable, grossTotal;
     for (const auto& receiptLine : aReceipt.Lines()) {
         if (const auto* sale = dynamic_cast<const kReceiptLineProductSale*>(receiptLine.get())) {
             auto line = LoadSaleLine(aReceipt, *sale, ++n, aReference, aInvoice);
             taxPayable += line->NetAmountVATIncluded() - line->TaxBase();
+            grossTotal += line->NetAmountVATIncluded();
             aInvoice.Lines().Add(std::move(line));
         }
     }
+    // The totals are those of the lines written: vouchers, gift cards and collected amounts, and the
+    // share of a subtotal discount they took, are no goods of the document.
     aInvoice.SetTaxPayable(taxPayable);
+    aInvoice.SetGrossTotal(grossTotal);
+    aInvoice.SetNetTotal(grossTotal - taxPayable);
 }
 
 std::unique_ptr<kInvoiceLine> kSAFTPTController::LoadSaleLine(const kReceipt& aReceipt,
@@ -421,6 +521,9 @@ std::unique_ptr<kInvoiceLine> kSAFTPTController::LoadSaleLine(const kReceipt& aR
         throw Exception(QStringLiteral("Document %1: tax code [%2] of line %3 has no tax line")
                             .arg(aReceipt.InvoiceNumber(), aSale.TaxCode())
                             .arg(aLineNumber));
+    if (taxLine->TaxRate() < Currency())
+        throw Exception(QStringLiteral("Document %1: tax code [%2] has the negative rate %3")
+                            .arg(aReceipt.InvoiceNumber(), taxLine->TaxCode(), taxLine->TaxRate().ToString()));
     const kTaxTableEntry* entry = GetTaxTableEntry(taxLine->TaxCode(), taxLine->TaxRate(), taxLine->TaxDescription());
 
     auto line = std::make_unique<kInvoiceLine>();
@@ -429,7 +532,7 @@ std::unique_ptr<kInvoiceLine> kSAFTPTController::LoadSaleLine(const kReceipt& aR
         line->SetReferenceInvoiceNumber(aReference.InvoiceNo);
         line->SetReferenceInvoiceDate(aReference.InvoiceDate);
     }
-    SetProduct(*line, aSale);
+    SetProduct(*line, aSale, aReceipt.InvoiceNumber());
     SetAmounts(*line, aSale, entry->TaxPercentage(), IsCreditType(aInvoice.InvoiceType()));
     line->SetTaxPointDate(aInvoice.InvoiceDate());
     line->SetTaxType(tt_IVA);
@@ -438,7 +541,8 @@ std::unique_ptr<kInvoiceLine> kSAFTPTController::LoadSaleLine(const kReceipt& aR
     line->SetTaxPTCode(entry->TaxPTCode());
     line->SetTaxPercentage(entry->TaxPercentage());
     if (entry->TaxPercentage() == Currency()) {
-        line->SetTaxExemptionReason(taxLine->TaxDescription());
+        line->SetTaxExemptionReason(
+            Fitted(taxLine->TaxDescription(), 60, aReceipt.InvoiceNumber(), "TaxExemptionReason"));
         line->SetTaxExemptionCode(entry->TaxCode());
     }
     LoadProduct(*line, aSale.Attribute() == rla_Service);

@@ -3,9 +3,12 @@
 
 #include "Cp1252.h"
 #include "Exception.h"
+#include "OutputFile.h"
 #include "uSAFTPT_XmlText.h"
+#include "uTK_Mercalto.h"
 
-#include <QSaveFile>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 constexpr qsizetype kFlushBytes = 1 << 20;
@@ -29,12 +32,9 @@ bool kSAFTPTController::SaveToFile(const QString& aFileName) const
 {
     if (!fXml)
         throw Exception(QStringLiteral("There is no audit file to save: run the export first"));
-    QSaveFile file(aFileName);
-    auto fail = [&] {
-        throw Exception(QStringLiteral("Unable to write the file \"%1\": %2").arg(aFileName, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
+    CheckOutputTarget(aFileName);
+    TOutputFile file(aFileName);
+    file.Open();
     QByteArray buffer;
     buffer.reserve(kFlushBytes + 4096);
     WriteIndentedXml(*fXml, [&](const QByteArray& aLine) {
@@ -43,12 +43,19 @@ bool kSAFTPTController::SaveToFile(const QString& aFileName) const
                                        : Cp1252::EncodeUtf8(aLine);
         buffer += "\r\n";
         if (buffer.size() >= kFlushBytes) {
-            if (file.write(buffer) != buffer.size())
-                fail();
+            file.Write(buffer);
             buffer.clear();
         }
     });
-    if (file.write(buffer) != buffer.size() || !file.commit())
-        fail();
+    file.Write(buffer);
+    file.Commit();
     return true;
+}
+
+void kSAFTPTController::CheckOutputTarget(const QString& aFileName) const
+{
+    const QString registry = fProxy ? fProxy->DbName() : QString();
+    if (!registry.isEmpty() && IsSameFile(aFileName, registry))
+        throw Exception(QStringLiteral("The audit file cannot be written over the registry database %1")
+                            .arg(QDir::toNativeSeparators(QFileInfo(registry).absoluteFilePath())));
 }

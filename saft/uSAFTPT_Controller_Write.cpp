@@ -8,12 +8,14 @@ namespace {
 const char* const kNamespace = "urn:OECD:StandardAuditFile-Tax:PT_1.04_01";
 const char* const kSchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
 
-// Appends an element as the last child, with its text when there is any.
+// Appends an element as the last child, with its text when there is any. Characters XML cannot carry
+// are left out here too, so that no path into the document can make the file unreadable.
 pugi::xml_node Add(pugi::xml_node aParent, const char* aName, const QString& aText = {})
 {
     pugi::xml_node node = aParent.append_child(aName);
-    if (!aText.isEmpty())
-        node.append_child(pugi::node_pcdata).set_value(aText.toUtf8().constData());
+    const QString text = XmlText(aText);
+    if (!text.isEmpty())
+        node.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
     return node;
 }
 
@@ -188,6 +190,9 @@ bool kSAFTPTController::ProcessProducts(pugi::xml_node aMasterNode)
 
 bool kSAFTPTController::ProcessTaxTable(pugi::xml_node aMasterNode)
 {
+    // The file may leave the table out but may not hold it empty: a period without documents has none.
+    if (fTaxTable->Count() == 0)
+        return true;
     pugi::xml_node table = Add(aMasterNode, "TaxTable");
     for (const auto& entry : *fTaxTable) {
         pugi::xml_node node = Add(table, "TaxTableEntry");

@@ -53,12 +53,16 @@ TForm1::TForm1(QWidget* aParent) : QWidget(aParent)
     if (tTK_Application* app = TKApplication())
         setWindowTitle(Caption + u' ' + app->Info().VersionString());
     AskSaveFileName = [this](const QString& aProposed) {
-        return QFileDialog::getSaveFileName(this, QString(), aProposed, QStringLiteral("SAFT-PT files (*.xml)"));
+        std::unique_ptr<QFileDialog> dialog = NewSaveDialog(this, aProposed);
+        return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
     };
+    // No error may leave the constructor: the window would die before it shows what went wrong.
     try {
         fController = std::make_unique<kSAFTPTController>();
-    } catch (const Exception& e) {
-        QString message = e.Message();
+        LoadStores();
+    } catch (const std::exception& e) {
+        fController.reset();
+        QString message = QString::fromUtf8(e.what());
         QString cause = kSAFTPTController::ConnectionError();
         if (!cause.isEmpty())
             message += QStringLiteral("\r\n") + cause;
@@ -68,7 +72,6 @@ TForm1::TForm1(QWidget* aParent) : QWidget(aParent)
     fController->SetOnProgress([this](tkProgressPhase aPhase, int aPercent, const QString& aMessage) {
         UpdateProgress(aPhase, aPercent, aMessage);
     });
-    LoadStores();
     btProcess->setEnabled(cbStore->count() > 0);
     if (cbStore->count() == 1) {
         cbStore->setCurrentIndex(0);
@@ -87,6 +90,16 @@ TForm1::TForm1(QWidget* aParent) : QWidget(aParent)
 }
 
 TForm1::~TForm1() = default;
+
+std::unique_ptr<QFileDialog> TForm1::NewSaveDialog(QWidget* aParent, const QString& aProposedName)
+{
+    auto dialog = std::make_unique<QFileDialog>(aParent);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(QStringLiteral("SAFT-PT files (*.xml)"));
+    dialog->setDefaultSuffix(QStringLiteral("xml"));   // a name typed without it still gives an .xml file
+    dialog->selectFile(aProposedName);
+    return dialog;
+}
 
 void TForm1::BuildLayout()
 {
@@ -264,7 +277,7 @@ void TForm1::SaveDocument(const QString& aText, const kBranch& aBranch)
 {
     const QString fileName = AskSaveFileName(ProposedFileName(aBranch.Code(), fStartDate, fEndDate));
     if (!fileName.isEmpty())
-        SaveOutputText(fileName, aText);
+        SaveOutputText(*fController, fileName, aText);
 }
 
 void TForm1::RunValidator()

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QFileDialog;
 class QGroupBox;
 class QListWidget;
 class QPlainTextEdit;
@@ -26,8 +27,8 @@ public:
     // Past this many characters the log box shows the beginning of the document only.
     static constexpr qsizetype MaxShownChars = 2 * 1024 * 1024;
 
-    // Connects to the registry and lists its stores. When the connection fails the user is told why
-    // and Started() is false: the program then ends.
+    // Connects to the registry and lists its stores. When the connection fails or the stores cannot be
+    // read, the user is told why and Started() is false: the program then ends with exit code 1.
     explicit TForm1(QWidget* aParent = nullptr);
     ~TForm1() override;
 
@@ -43,6 +44,8 @@ public:
 
     // Asks where to save, given the proposed file name; empty when the user declines. Tests replace it.
     std::function<QString(const QString& aProposedName)> AskSaveFileName;
+    // The save dialog it shows: audit files, the proposed name, ".xml" added to a name typed without it.
+    static std::unique_ptr<QFileDialog> NewSaveDialog(QWidget* aParent, const QString& aProposedName);
 
     QGroupBox* gbParameters;
     QComboBox* cbStore;

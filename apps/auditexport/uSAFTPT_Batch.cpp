@@ -115,6 +115,12 @@ QString BatchUsage()
 
 int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
 {
+    std::unique_ptr<kSAFTPTController> controller;
+    // The document the load stopped at comes before the error, which keeps its own text.
+    auto nameFailedDocument = [&] {
+        if (controller && !controller->FailedDocument().isEmpty())
+            aErr << "auditexport: " << controller->FailedDocument() << Qt::endl;
+    };
     try {
         const QString store = GetSwitchValue(QStringLiteral("/STORE"));
         if (store.isEmpty())
@@ -124,7 +130,6 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
         if (!problem.isEmpty())
             throw tkUsageError{problem};
 
-        std::unique_ptr<kSAFTPTController> controller;
         try {
             controller = std::make_unique<kSAFTPTController>();
         } catch (const Exception& e) {
@@ -132,6 +137,10 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
             throw Exception(cause.isEmpty() ? e.Message() : e.Message() + u'\n' + cause);
         }
         std::unique_ptr<kBranch> branch = FindStore(*controller, store);
+        QString fileName = GetSwitchValue(QStringLiteral("/OUT"));
+        if (fileName.isEmpty())
+            fileName = ProposedFileName(branch->Code(), start, end);
+        controller->CheckOutputTarget(fileName);   // before a year of receipts is read for nothing
         QString lastMessage;
         int lastTenth = -1;
         controller->SetOnProgress([&](tkProgressPhase, int aPercent, const QString& aMessage) {
@@ -143,10 +152,7 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
         });
         if (!controller->Process(branch.get(), start, end))
             throw Exception(QStringLiteral("Error during SAFT-PT Generation"));
-        QString fileName = GetSwitchValue(QStringLiteral("/OUT"));
-        if (fileName.isEmpty())
-            fileName = ProposedFileName(branch->Code(), start, end);
-        SaveOutputText(fileName, controller->Output());
+        SaveOutputText(*controller, fileName, controller->Output());
         aOut << QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()) << Qt::endl;
         return be_Done;
     } catch (const tkUsageError& e) {
@@ -154,9 +160,11 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
         aErr << '\n' << BatchUsage();
         return be_BadCommandLine;
     } catch (const Exception& e) {
+        nameFailedDocument();
         Report(aErr, e.Message());
         return be_Failed;
     } catch (const std::exception& e) {
+        nameFailedDocument();
         Report(aErr, QString::fromLocal8Bit(e.what()));
         return be_Failed;
     }

@@ -1,4 +1,5 @@
 // The export from the command line, run as the real program, and the test mode's validator.
+#include "AuditExportRun.h"
 #include "Exception.h"
 #include "RegistryFixture.h"
 #include "TestSupport.h"
@@ -7,28 +8,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
-struct tRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the program in the current directory (the registry's).
-tRun RunAuditExport(const QStringList& aArguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(AUDITEXPORT_EXE), aArguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
 void StoreSales(TRegistryFixture& aRegistry)
 {
     const char* names[] = {"CONSUMIDOR FINAL", "Ana & Filhos <Lda>", "Rui Costa"};

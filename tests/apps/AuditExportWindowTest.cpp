@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -200,4 +201,25 @@ TEST(ExportWindow, AFailedConnectionSaysWhyAndTheWindowDoesNotStart)
     const QString message = ErrorsShown(shown)[0];
     EXPECT_TRUE(message.startsWith("Unable to Init Controller\r\n")) << message.toStdString();
     EXPECT_TRUE(message.contains("missing.db")) << message.toStdString();
+}
+
+TEST(ExportWindow, UnreadableStoresAreShownAndTheWindowDoesNotStart)
+{
+    // Before, the error escaped the window's construction and the program aborted without a word.
+    TRegistryFixture registry;
+    registry.Execute("drop table BranchRecord");
+    TRecordingPresenter shown;
+    TForm1 form;
+    EXPECT_FALSE(form.Started());
+    ASSERT_EQ(ErrorsShown(shown).size(), 1u);
+    EXPECT_TRUE(ErrorsShown(shown)[0].contains("BranchRecord")) << ErrorsShown(shown)[0].toStdString();
+}
+
+TEST(ExportWindow, TheSaveDialogProposesTheNameAndAddsTheExtension)
+{
+    auto dialog = TForm1::NewSaveDialog(nullptr, "SAFT-PT_001_20240101_20241231.xml");
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->defaultSuffix(), "xml");
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"SAFT-PT files (*.xml)"});
+    EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith("/SAFT-PT_001_20240101_20241231.xml"));
 }

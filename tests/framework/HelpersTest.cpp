@@ -6,6 +6,8 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 TEST(Helpers, FindSwitchMatchesWholeParametersOnly)
 {
     TCommandLineScope args({"/env:Test", "/BATCH=yes", "/ENVIRONMENT=x", "/Loc", "/u:Mario"});
@@ -125,6 +127,8 @@ TEST(Helpers, SqlAndXmlLiterals)
     EXPECT_EQ(XmlCurr(Currency::Parse(u"-0.01")), "-0.01");
     EXPECT_EQ(XmlBool(true), "True");
     EXPECT_EQ(XmlBool(false), "False");
+    EXPECT_EQ(XmlText(u"a\u0000b\u0008c\td\ne\rf\u001Fg\uFFFEh\uFFFF\u00E9"_s), u"abc\td\ne\rfgh\u00E9"_s);
+    EXPECT_EQ(XmlText("plain & <simple>"), "plain & <simple>");
 }
 
 TEST(Helpers, XmlToDateTimeReadsFixedPositions)

@@ -1,6 +1,9 @@
 #include "Currency.h"
 #include "Exception.h"
+#include "TestSupport.h"
 
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(Currency, ParsesDecimalTextExactly)
@@ -75,4 +78,53 @@ TEST(Currency, ProductsAndQuotientsRoundOnceHalvesToEven)
     EXPECT_EQ(Currency::MulDiv(Currency(900000000), Currency(900000), Currency(1000000)).Raw(),
               Currency(810000000).Raw());
     EXPECT_THROW(Currency(1) / Currency(), Exception);
+}
+
+TEST(Currency, EveryOperationPastTheRangeRaisesInsteadOfWrapping)
+{
+    const Currency max = Currency::FromRaw(INT64_MAX);
+    const Currency min = Currency::FromRaw(INT64_MIN);
+    const Currency tiny = Currency::FromRaw(1);
+    struct Case
+    {
+        const char* what;
+        std::function<Currency()> op;
+    };
+    const Case overflowing[] = {
+        {"max + 0.0001", [&] { return max + tiny; }},
+        {"min - 0.0001", [&] { return min - tiny; }},
+        {"-min", [&] { return -min; }},
+        {"max += 0.0001",
+         [&] {
+             Currency c = max;
+             return c += tiny;
+         }},
+        {"min -= 0.0001",
+         [&] {
+             Currency c = min;
+             return c -= tiny;
+         }},
+        {"max * 2", [&] { return max * Currency(2); }},
+        {"max * -2 (integer)", [&] { return max * int64_t(-2); }},
+        {"max / 0.5", [&] { return max / Currency::FromRaw(5000); }},
+        {"min / -1", [&] { return min / Currency(-1); }},
+        {"max * 3 / 2", [&] { return Currency::MulDiv(max, Currency(3), Currency(2)); }},
+        {"FromInt(10^15)", [&] { return Currency::FromInt(1000000000000000); }},
+        {"FromDouble(1e15)", [&] { return Currency::FromDouble(1e15); }},
+        {"FromDouble(nan)", [&] { return Currency::FromDouble(std::nan("")); }},
+    };
+    for (const Case& c : overflowing)
+        EXPECT_EQ(ErrorOf(c.op), "Amount out of range") << c.what;
+
+    // Right at the limits everything is still exact.
+    EXPECT_EQ((max - tiny + tiny).Raw(), INT64_MAX);
+    EXPECT_EQ((min + tiny - tiny).Raw(), INT64_MIN);
+    EXPECT_EQ((-max).Raw(), -INT64_MAX);
+    EXPECT_EQ((max * Currency(1)).Raw(), INT64_MAX);
+    EXPECT_EQ((min / Currency(1)).Raw(), INT64_MIN);
+    EXPECT_EQ(Currency::MulDiv(max, Currency(3), Currency(3)).Raw(), INT64_MAX);
+    EXPECT_EQ(Currency::FromInt(922337203685477).Raw(), 9223372036854770000);
+    EXPECT_EQ(max.ToString(), "922337203685477.5807");
+    EXPECT_EQ(min.ToFixed(2), "-922337203685477.58");
+    EXPECT_EQ(ErrorOf([] { Currency(1) / Currency(); }), "Division by zero");
 }

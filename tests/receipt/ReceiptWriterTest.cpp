@@ -116,3 +116,20 @@ TEST(ReceiptWriter, ValuesAreEscapedAndDatesLoseMilliseconds)
     EXPECT_TRUE(xml.contains(u"<TotalAmount>-12.5</TotalAmount>"_s));
     EXPECT_TRUE(xml.contains(u"<Headers><HeaderLine>Linha \"1\"</HeaderLine></Headers>"_s));
 }
+
+TEST(ReceiptWriter, ControlCharactersAreLeftOutNotWrittenAsReferences)
+{
+    // "&#1;" is no XML 1.0: the export's reader and every schema validator refuse the whole document.
+    kReceipt r;
+    r.SetCustomerBusinessName(u"Ana\u0001 Costa\u001F"_s);
+    r.SetInvoiceNumber(u"FR\u0000 1"_s);
+    r.Headers() << u"Col\tA\nCol\u000BB\uFFFF"_s;
+    const QString xml = r.Serialize();
+    EXPECT_FALSE(xml.contains(u"&#"_s)) << xml.toStdString();
+    for (QChar c : xml)
+        EXPECT_TRUE(c.unicode() >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') << int(c.unicode());
+    auto back = ReadReceipt(xml);
+    EXPECT_EQ(back->CustomerBusinessName(), u"Ana Costa"_s);
+    EXPECT_EQ(back->InvoiceNumber(), u"FR 1"_s);
+    EXPECT_EQ(back->Headers().value(0), u"Col\tA\nColB"_s);
+}

@@ -140,7 +140,9 @@ TEST(CustomerKeyTest, TheTaxNumberWithoutPrefixOrADocumentOfItsOwn)
         const char* taxId;
     };
     const Case cases[] = {
-        {"", "Ana Lda", "", ""},                                            // no tax number: no key
+        {"", "Ana Lda", "FR2024A17", "999999990"},                          // no tax number: the consumer's
+        {"", "", "999999990", "999999990"},                                 // ... and no name: the consumer
+        {"999999990", " ", "999999990", "999999990"},                       // a blank name is no name
         {"123456789", "Ana Lda", "123456789", "123456789"},                 // a plain tax number
         {"PT123456789", "Ana Lda", "123456789", "123456789"},               // its country prefix goes
         {"ES12345678Z", "Ana Lda", "12345678Z", "12345678Z"},               // any two letters are a prefix
@@ -148,7 +150,7 @@ TEST(CustomerKeyTest, TheTaxNumberWithoutPrefixOrADocumentOfItsOwn)
         {"P12345678", "Ana Lda", "P12345678", "P12345678"},                 // nor is a lone letter
         {"999999990", "CONSUMIDOR FINAL", "999999990", "999999990"},        // the final consumer
         {"PT999999990", " CONSUMIDOR FINAL\t", "999999990", "999999990"},   // named with blanks around
-        {"PT", "CONSUMIDOR FINAL", "", ""},                                 // a bare prefix of the consumer
+        {"PT", "CONSUMIDOR FINAL", "999999990", "999999990"},               // a bare prefix of the consumer
         {"999999990", "Rui Costa", "FR2024A17", "999999990"},               // named with the consumer's number
         {"PT", "Rui Costa", "FR2024A17", "999999990"},                      // named with no number
     };

@@ -128,7 +128,9 @@ TEST_F(SampleRegistryContent, EveryReceiptHoldsTogether)
         for (const kReceiptLineProductSale* line : products) {
             EXPECT_GE(line->Description().size(), 2);
             EXPECT_GT(line->Quantity(), Currency());
-            EXPECT_GE(line->NetAmount(), Currency()) << line->Description().toStdString();
+            // Only goods brought back take away from the total.
+            EXPECT_EQ(line->NetAmount() < Currency(), line->LineType() == rlt_ProductReturn)
+                << line->Description().toStdString();
             ASSERT_NE(receipt.Taxes().GetByTaxCode(line->TaxCode()), nullptr) << line->TaxCode().toStdString();
             netByTax[line->TaxCode()] += line->NetAmount();
         }
@@ -361,10 +363,9 @@ TEST_F(SampleRegistryContent, EveryKindIsPresent)
     for (const std::string& kind : expected)
         EXPECT_GT(kinds.count(kind) ? kinds.at(kind) : 0, 0) << kind;
 
-    // Lines the export has no sound form for stay out.
-    for (tkReceiptLineType type : {rlt_ProductReturn, rlt_VoucherSale, rlt_VoucherRedeem, rlt_GiftCardSale,
-                                   rlt_GiftCardRedeem, rlt_CollectAmount})
-        EXPECT_EQ(kinds.count("line " + krptUtil::EncodeLineType(type).toStdString()), 0u);
+    // Goods brought back and gift cards sold and redeemed are there too.
+    for (tkReceiptLineType type : {rlt_ProductReturn, rlt_GiftCardSale, rlt_GiftCardRedeem})
+        EXPECT_GT(kinds.count("line " + krptUtil::EncodeLineType(type).toStdString()), 0u);
     // Most documents are everyday sales to the final consumer.
     EXPECT_GT(kinds.at("customer final consumer"), 240);
     EXPECT_GT(kinds.at("document FR"), 340);

@@ -53,11 +53,14 @@ std::vector<kReceiptLineProductSale*> ProductLines(const kReceipt& aReceipt)
 }
 
 std::unique_ptr<kReceiptLineProductSale> ProductLine(kReceipt& aReceipt, int aArticle, const QString& aDescription,
-                                                     Currency aQuantity, Currency aAmount, bool aWeighted)
+                                                     Currency aQuantity, Currency aAmount, bool aWeighted,
+                                                     bool aReturn = false)
 {
     const tkSampleArticle& article = kSampleCatalogue::Article(aArticle);
     std::unique_ptr<kReceiptLineProductSale> line;
-    if (aWeighted)
+    if (aReturn)
+        line = std::make_unique<kReceiptLineProductReturn>(&aReceipt);
+    else if (aWeighted)
         line = std::make_unique<kReceiptLineWeightedProductSale>(&aReceipt);
     else
         line = std::make_unique<kReceiptLineProductSale>(&aReceipt);
@@ -132,6 +135,30 @@ void AddText(kReceipt& aReceipt, tkSampleRandom& aRandom)
     aReceipt.Lines().Add(std::move(line));
 }
 
+// Goods brought back, at their price, or a gift card of the shop sold or redeemed.
+void AddExtra(kReceipt& aReceipt, const tkSamplePlan& aPlan)
+{
+    const QString card = QStringLiteral("Cart\u00E3o oferta");
+    const QString exempt = kSampleCatalogue::Tax(tx_Exempt).Code;
+    switch (aPlan.Extra) {
+    case ex_None: return;
+    case ex_Return: {
+        const tkSampleArticle& article = kSampleCatalogue::Article(aPlan.ReturnArticle);
+        aReceipt.Lines().Add(
+            ProductLine(aReceipt, aPlan.ReturnArticle, article.Description, Currency(1), article.Price, false, true));
+        return;
+    }
+    case ex_GiftCardSold:
+        aReceipt.Lines().Add(kReceiptLineGiftCardSale::Build(&aReceipt, QStringLiteral("GC2500"), card, QString(),
+                                                             exempt, Cents(2500), QString()));
+        return;
+    case ex_GiftCardRedeemed:
+        aReceipt.Lines().Add(kReceiptLineGiftCardRedeem::Build(&aReceipt, QStringLiteral("GC0500"), card, QString(),
+                                                               exempt, Cents(500), QString(), QString()));
+        return;
+    }
+}
+
 void AddSaleLines(kReceipt& aReceipt, tkSampleRandom& aRandom, const tkSamplePlan& aPlan)
 {
     for (const tkSampleItem& item : aPlan.Items) {
@@ -146,6 +173,7 @@ void AddSaleLines(kReceipt& aReceipt, tkSampleRandom& aRandom, const tkSamplePla
         if (item.TextAfter)
             AddText(aReceipt, aRandom);
     }
+    AddExtra(aReceipt, aPlan);
     if (aPlan.Subtotal) {
         auto subtotal = std::make_unique<kReceiptLineSubtotal>(&aReceipt);
         const Currency running = aReceipt.GetCalculatedAmount();
@@ -371,9 +399,9 @@ void kSampleDocuments::Remember(const kReceipt& aReceipt, const tkSamplePlan& aP
     sale.DeviceSerial = aReceipt.DeviceSerialNumber();
     sale.Branch = aBranch;
     sale.Customer = aPlan.Customer;
-    // The product lines stand in the order of the planned items.
+    // The product lines stand in the order of the planned items; goods brought back come after them.
     const auto lines = ProductLines(aReceipt);
-    for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t i = 0; i < std::min(lines.size(), aPlan.Items.size()); ++i)
         if (!lines[i]->FreeOfCharge() && lines[i]->NetAmount() > Currency())
             sale.Lines.push_back(
                 {aPlan.Items[i].Article, lines[i]->Description(), lines[i]->Quantity(), lines[i]->NetAmount()});

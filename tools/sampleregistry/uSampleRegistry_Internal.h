@@ -175,6 +175,9 @@ enum tkSamplePayment : uint8_t {
     pay_NHSCard
 };
 
+// A line beside the goods sold: goods brought back, or a gift card sold or redeemed.
+enum tkSampleExtra : uint8_t { ex_None, ex_Return, ex_GiftCardSold, ex_GiftCardRedeemed };
+
 struct tkSampleItem
 {
     int Article;
@@ -199,6 +202,8 @@ struct tkSamplePlan
     tkSampleAdjust SubtotalAdjust = adj_None;
     int CentOff = 0;   // -1 or +1: the total a cent off the lines, taken up by the last line
     tkSamplePayment Payment = pay_Cash;
+    tkSampleExtra Extra = ex_None;   // after the items, before a subtotal
+    int ReturnArticle = 0;           // one unit of it comes back with ex_Return
 };
 
 class kSamplePlanner

@@ -210,6 +210,24 @@ const std::vector<tkShowcase>& ShowcasePlans()
             p.SubtotalAdjust = adj_MarkupPercentage;
             return p;
         },
+        [=](const tkSamplePlan& r) {
+            tkSamplePlan p = Showcase(r, consumer, {Item(ar_Bread, Units(2)), Item(ar_Wine, Units(1))}, pay_Cash);
+            p.Extra = ex_Return;
+            p.ReturnArticle = ar_Milk;
+            return p;
+        },
+        [=](const tkSamplePlan& r) {
+            tkSamplePlan p = Showcase(r, customer(ck_TaxNumber, 1), {Item(ar_Wine, Units(2))}, pay_CreditCard);
+            p.Extra = ex_GiftCardSold;
+            return p;
+        },
+        [=](const tkSamplePlan& r) {
+            tkSamplePlan p = Showcase(r, consumer, {Item(ar_Wine, Units(2)), Item(ar_Coffee, Units(1))}, pay_Cash);
+            p.Extra = ex_GiftCardRedeemed;
+            p.Subtotal = true;
+            p.SubtotalAdjust = adj_DiscountPercentage;
+            return p;
+        },
     };
     return plans;
 }

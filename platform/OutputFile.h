@@ -1,0 +1,35 @@
+#pragma once
+
+// A file the user names as the place to write to. A regular file (or a missing one) is written beside its
+// final name and put in place only when complete, so a failed write leaves an earlier file as it was; a
+// symbolic link stays a link and the file it leads to is replaced. A device, a pipe or a terminal is written
+// in place: it is never replaced by a file.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class QFileDevice;
+
+class TOutputFile
+{
+public:
+    explicit TOutputFile(QString aFileName);
+    ~TOutputFile();
+
+    // Each raises "Unable to write the file "<name>": <reason>".
+    void Open();
+    void Write(const QByteArray& aBytes);
+    // Puts the written file in place. Without it, nothing is changed at the name.
+    void Commit();
+
+private:
+    [[noreturn]] void Fail() const;
+
+    QString fFileName;
+    std::unique_ptr<QFileDevice> fFile;
+    bool fInPlace = false;
+};
+
+// True when both names lead to one existing file, whatever links, symbolic or hard, lie on the way.
+bool IsSameFile(const QString& aFileName, const QString& aOtherFileName);
