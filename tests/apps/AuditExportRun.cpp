@@ -37,19 +37,6 @@ tRun RunAuditExport(const QStringList& aArguments, const QStringList& aEnvironme
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-void ExpectValidAuditFile(const QString& aFileName)
-{
-    const QString schema = SharedDir() + "/saft/SAFTPT_1_04_01_xsd10.xsd";
-    if (SharedDir().isEmpty() || QStandardPaths::findExecutable("xmllint").isEmpty()) {
-        GTEST_LOG_(INFO) << "schema check skipped: no ../shared/saft or no xmllint";
-        return;
-    }
-    QProcess lint;
-    lint.start("xmllint", {"--noout", "--schema", schema, aFileName});
-    lint.waitForFinished(60000);
-    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
-}
-
 void ExpectInvoicesAddUp(const QByteArray& aAuditFile)
 {
     pugi::xml_document xml;

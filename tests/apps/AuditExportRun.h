@@ -16,9 +16,6 @@ struct tRun
 // Runs auditexport in the current directory; aEnvironment holds further NAME=value variables.
 tRun RunAuditExport(const QStringList& aArguments, const QStringList& aEnvironment = {});
 
-// The official schema accepts the file (when the schema and xmllint are at hand).
-void ExpectValidAuditFile(const QString& aFileName);
-
 // Every invoice of the file adds up: no negative quantity or unit price, one amount side per line, the
 // lines' net amounts and taxes agree with the document's totals within a cent, and the payments stay
 // within the gross total.
