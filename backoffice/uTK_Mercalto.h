@@ -177,6 +177,43 @@ public:
     bool ApplicativeLock(tTK_LockType aType, const QString& aName, int aId);
     void ApplicativeUnlock(tTK_LockType aType, const QString& aName, int aId);
 
+    // --- Numbering and series. The counters live in the database; these only ask for the next value.
+    // The next number of aDocType for the current year from dbo.SP_NextNumDoc; a Null answer raises
+    // "Unable to get new document number [<aDocType>]".
+    int AssignDocumentNumber(const QString& aDocType);
+    // A "*OM" number not used yet by omtes00f for the node and period (taken ones are consumed and
+    // skipped); a counter that does not move forward raises the message above for "*OM".
+    int AssignDocumentNumberPO(const QString& aNodo, const QString& aPeriod);
+    // The next value of the NUMER00F counter; the first caller on an empty table gets 1.
+    int AssignInternalNumber();
+    // The next number from SP_NextNumDoc: three attempts while it answers 0 (an error counts as 0
+    // and is logged), then "Unable to get new document number [<aDocType>]".
+    int GetNextNumber(const QString& aDocType, const QString& aDocPeriod, const QString& aStore, bool aZeroBased);
+    // The store's series, else the document type's; "Store [<aStore>] not found".
+    QString GetDocumentSerie(const QString& aStore, const QString& aDocumentType);
+    // The numbering prefix: the NDOR list for the store, for the store's company, for any store; then
+    // the store's own column; then the store code.
+    QString GetDocumentStoreNumbering(const QString& aStore, const QString& aDocumentType,
+                                      tTK_DocumentNumberingType aNumberingType);
+    // The next free code of the customer ("C") or supplier range; empty when no range is configured.
+    // A read, not a reservation: the key of the later insert decides between two callers.
+    QString GetNextCustomerSupplierCode(QChar aType);
+    // The later of Cfg_DatLim and the store's company limit; Cfg_DatLim alone for no or an unknown store.
+    TDateTime GetLimitTransactionDate(const QString& aStore);
+    // 13 digits: Cfg_PreBarTck in 4, the internal number in 8, the check digit; empty (no number
+    // used) when the prefix is 0 or less.
+    QString GetReceiptBarcode();
+
+    // --- Prices. The rate is T_ALIV_PRC of the "ALIV" entry of the code; a code without entry or
+    // rate raises "Unknown VAT code [<code>]". Results are the exact quotient rounded once to cents,
+    // halves to even.
+    Currency IncludeVAT(Currency aValue, const QString& aVATCode);
+    Currency RemoveVAT(Currency aValue, const QString& aVATCode);
+    // (price - cost) / price * 100 to four decimals, the price without VAT; 0 for a price of 0.
+    Currency GrossMargin(Currency aCost, Currency aPrice, bool aVATIncluded, const QString& aVatCode);
+    // Asks sp_ExistsInBasket on this proxy's connection.
+    bool ExistsInBasket(const QString& aItem, const QString& aItemType, const QString& aBasketCode);
+
     // --- Start-up from mer.ini and the program's setup file.
     bool Init(bool aSingleInstance);
     void LoadSetup();
@@ -225,7 +262,7 @@ public:
     void SetSqlPID(int aValue) { fSQLPid = aValue; }
     TDateTime LoginDateTime() const { return fLoginDateTime; }
     void SetLoginDateTime(TDateTime aValue) { fLoginDateTime = aValue; }
-    // The node code of the installation (defined with the numbering operations).
+    // The node code of the installation, asked of the database on every call.
     QString Nodo();
     const QString& Environment() const { return fEnvironment; }
     bool TestEnvironment() const { return fTestEnvironment; }
@@ -253,6 +290,9 @@ private:
     static QStringList TextLines(const QString& aText);
     // The value of the first "name=value" line whose name is aName, letter case ignored.
     static QString LineValue(const QStringList& aLines, const QString& aName);
+    // aCode with its trailing run of digits increased by one in the run's own width; false when it
+    // has no trailing digits or they are all nines.
+    static bool IncrementNumericSuffix(const QString& aCode, QString& aNextCode);
 
     QString fUser;
     std::unique_ptr<TDbConnection> fConnection;
