@@ -96,6 +96,74 @@ private:
     tTK_ConfiVarType fValueType = cft_string;
 };
 
+// Datasets handed to a caller that owns them.
+using tTK_MercaltoDatasetList = std::vector<std::unique_ptr<tTK_MercaltoDataset>>;
+
+// One GF movement: the caller fills it; AddGFMOV numbers it (Nod, Per, Num).
+class kGFMOV
+{
+public:
+    const QString& Nod() const { return fNod; }
+    void SetNod(const QString& aValue) { fNod = aValue; }
+    const QString& Per() const { return fPer; }
+    void SetPer(const QString& aValue) { fPer = aValue; }
+    int Num() const { return fNum; }
+    void SetNum(int aValue) { fNum = aValue; }
+    const QString& Cod() const { return fCod; }
+    void SetCod(const QString& aValue) { fCod = aValue; }
+    const QString& Cau() const { return fCau; }
+    void SetCau(const QString& aValue) { fCau = aValue; }
+    const QString& Des() const { return fDes; }
+    void SetDes(const QString& aValue) { fDes = aValue; }
+    Currency Imp() const { return fImp; }
+    void SetImp(Currency aValue) { fImp = aValue; }
+    Currency ImV() const { return fImV; }
+    void SetImV(Currency aValue) { fImV = aValue; }
+    const QString& Val() const { return fVal; }
+    void SetVal(const QString& aValue) { fVal = aValue; }
+    const QString& Neg() const { return fNeg; }   // store code
+    void SetNeg(const QString& aValue) { fNeg = aValue; }
+    TDateTime DtS() const { return fDtS; }   // date
+    void SetDtS(TDateTime aValue) { fDtS = aValue; }
+    TDateTime OrS() const { return fOrS; }   // time of day
+    void SetOrS(TDateTime aValue) { fOrS = aValue; }
+    const QString& Cas() const { return fCas; }   // till code
+    void SetCas(const QString& aValue) { fCas = aValue; }
+    int NSc() const { return fNSc; }
+    void SetNSc(int aValue) { fNSc = aValue; }
+    int RSc() const { return fRSc; }
+    void SetRSc(int aValue) { fRSc = aValue; }
+    int NAu() const { return fNAu; }
+    void SetNAu(int aValue) { fNAu = aValue; }
+    TDateTime Dta() const { return fDta; }   // date
+    void SetDta(TDateTime aValue) { fDta = aValue; }
+    const QString& Ope() const { return fOpe; }   // operator
+    void SetOpe(const QString& aValue) { fOpe = aValue; }
+    const QString& Tip() const { return fTip; }   // type
+    void SetTip(const QString& aValue) { fTip = aValue; }
+
+private:
+    QString fNod;
+    QString fPer;
+    int fNum = 0;
+    QString fCod;
+    QString fCau;
+    QString fDes;
+    Currency fImp;
+    Currency fImV;
+    QString fVal;
+    QString fNeg;
+    TDateTime fDtS;
+    TDateTime fOrS;
+    QString fCas;
+    int fNSc = 0;
+    int fRSc = 0;
+    int fNAu = 0;
+    TDateTime fDta;
+    QString fOpe;
+    QString fTip;
+};
+
 class tTK_MercaltoProxy;
 
 // Reads the rows of a mapped table by key, skipping rows marked deleted.
@@ -204,6 +272,34 @@ public:
     // used) when the prefix is 0 or less.
     QString GetReceiptBarcode();
 
+    // --- GF movements and text notes.
+    // Numbers the movement, inserts it into gfmon00f (the row stays whatever the service says) and
+    // announces it to the service "1005": a post that surely did not arrive or was turned down is
+    // repeated up to Cfg_CltRpy times, one whose fate is unknown is not. Raises the service's error,
+    // or "Unknow error in GetInfoFromService call"; true when the service answered Status 1.
+    bool AddGFMOV(kGFMOV& aGFMOV);
+    // The note's lines in order; with aAddFlags, its six flags joined by "|" first.
+    void TBCOA_Load(const QString& aType, const QString& aKeyValue, QStringList& aText, bool aAddFlags);
+    // Line 0 of aText is the flags, lines 1.. the text. An empty aKeyValue makes a new key (node and
+    // 7 digits), which is the result; otherwise the result is empty. The lines and the removal of
+    // the lines beyond run in one transaction (or the caller's). An empty aText deletes the note.
+    QString TBCOA_Write(const QString& aType, const QString& aKeyValue, const QStringList& aText);
+    // Marks the note's lines from aStartLine on deleted.
+    void TBCOA_Delete(const QString& aType, const QString& aKeyValue, int aStartLine);
+
+    // --- The central service. Posts the request to Cfg_CltHst + "velmoraws/service.asmx/NativeLive"
+    // and adds the answer's "name=value" lines to aOutputPars and, when aObjList is given, its
+    // recordsets as datasets; both only once the whole answer was read. A failed exchange or a
+    // refusal adds "Error=<reason>" and answers false; a bad address or answer raises.
+    bool GetInfoFromService(const QString& aServiceName, const QString& aUserName, const QString& aUserPassword,
+                            const QString& aEnvironment, const QStringList& aInputPars, QStringList& aOutputPars,
+                            tTK_MercaltoDatasetList* aObjList, TDateTime& aSvrTime);
+    // Seconds an exchange with the service may take, and the largest answer taken, in bytes.
+    int ServiceTimeout() const { return fServiceTimeout; }
+    void SetServiceTimeout(int aSeconds) { fServiceTimeout = aSeconds; }
+    qint64 ServiceResponseLimit() const { return fServiceResponseLimit; }
+    void SetServiceResponseLimit(qint64 aBytes) { fServiceResponseLimit = aBytes; }
+
     // --- Prices. The rate is T_ALIV_PRC of the "ALIV" entry of the code; a code without entry or
     // rate raises "Unknown VAT code [<code>]". Results are the exact quotient rounded once to cents,
     // halves to even.
@@ -276,6 +372,17 @@ public:
     void SetForcedUser(const QString& aValue) { fForcedUser = aValue; }
 
 private:
+    // How a service request ended: answered, surely not done (no connection, an HTTP error, a
+    // refusal), or unknown (the service may have acted on it).
+    enum tTK_ServiceOutcome : uint8_t { so_Done, so_NotDone, so_Unknown };
+    tTK_ServiceOutcome CallService(const QString& aServiceName, const QString& aUserName, const QString& aUserPassword,
+                                   const QString& aEnvironment, const QStringList& aInputPars, QStringList& aOutputPars,
+                                   tTK_MercaltoDatasetList* aObjList, TDateTime& aSvrTime);
+    // Updates line aLine of the note, revives it when marked deleted, or inserts it.
+    void WriteNoteLine(const QString& aType, const QString& aKey, int aLine, const QStringList& aNodeAndText,
+                       const QStringList& aFlags);
+    // ExecuteSQLCommand answering the rows affected.
+    int ExecuteCounted(const QString& aSQL, const tTK_SQLParams& aParams = {});
     // The connection string of the connection properties.
     QString BuildConnectionString() const;
     // Reads the login time and process id of the session.
@@ -316,6 +423,8 @@ private:
     QString fVelmoraLocale;
     QString fApplicationName;
     QString fForcedUser;
+    int fServiceTimeout = 60;
+    qint64 fServiceResponseLimit = 64 * 1024 * 1024;
 };
 
 // The program's proxy, stored here by the program right after creating it; empty at start and

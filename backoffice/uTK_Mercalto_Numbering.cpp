@@ -60,10 +60,10 @@ void Log(tTK_MessageType aKind, const QString& aText)
 
 int tTK_MercaltoProxy::AssignDocumentNumber(const QString& aDocType)
 {
-    auto ds = CreateDataset(QStringLiteral("declare @Number int") + kCrLf + QStringLiteral("exec dbo.SP_NextNumDoc ")
-                            + SqlStr(aDocType) + u',' + SqlStr(CurrentYear())
-                            + QStringLiteral(",'','S','',@Number OUTPUT") + kCrLf
-                            + QStringLiteral("SELECT @Number as Number"));
+    auto ds =
+        CreateDataset(QStringLiteral("declare @Number int") + kCrLf + QStringLiteral("exec dbo.SP_NextNumDoc ")
+                      + SqlStr(aDocType) + u',' + SqlStr(CurrentYear()) + QStringLiteral(",'','S','',@Number OUTPUT")
+                      + kCrLf + QStringLiteral("SELECT @Number as Number"));
     // A procedure that hands out nothing must not pass as number 0.
     if (ds->Eof() || ds->FieldByName(QStringLiteral("Number")).IsNull())
         throw Exception(NoNumber(aDocType));
@@ -75,8 +75,8 @@ int tTK_MercaltoProxy::GetNextNumber(const QString& aDocType, const QString& aDo
 {
     const QString sql = QStringLiteral("declare @n decimal(7,0)") + kCrLf + QStringLiteral("exec SP_NextNumDoc ")
                         + SqlStr(aDocType) + u',' + SqlStr(aDocPeriod) + u',' + SqlStr(aStore) + u','
-                        + (aZeroBased ? QStringLiteral("'S'") : QStringLiteral("'N'"))
-                        + QStringLiteral(",'',@n output") + kCrLf + QStringLiteral("select @n As NextNum");
+                        + (aZeroBased ? QStringLiteral("'S'") : QStringLiteral("'N'")) + QStringLiteral(",'',@n output")
+                        + kCrLf + QStringLiteral("select @n As NextNum");
     for (int attempt = 0; attempt < 3; ++attempt) {
         try {
             auto ds = CreateDataset(sql);
@@ -156,8 +156,9 @@ QString tTK_MercaltoProxy::GetDocumentStoreNumbering(const QString& aStore, cons
         throw Exception(QStringLiteral("Store [") + aStore + QStringLiteral("] not found"));
     const QString company = store->FieldByName(QStringLiteral("AGSOC")).AsString();
     const QString ndor = QStringLiteral("NDOR");
-    for (const QVariantList& keys : {QVariantList{aStore, aDocumentType}, QVariantList{QString(), aDocumentType, company},
-                                     QVariantList{QString(), aDocumentType, QString()}}) {
+    for (const QVariantList& keys :
+         {QVariantList{aStore, aDocumentType}, QVariantList{QString(), aDocumentType, company},
+          QVariantList{QString(), aDocumentType, QString()}}) {
         const QString value = FirstValue(*GetTabel(ndor, keys), listColumn);
         if (!value.isEmpty())
             return value;
@@ -177,10 +178,10 @@ QString tTK_MercaltoProxy::GetNextCustomerSupplierCode(QChar aType)
         max = QStringLiteral("999999");
     QString candidate;
     {
-        auto ds = CreateDataset(QStringLiteral("SELECT MAX(anana) as MaxCod FROM ANCLF00F WHERE AnTip=")
-                                + SqlStr(QString(aType)) + QStringLiteral(" And anana between ") + SqlStr(min)
-                                + QStringLiteral(" and ") + SqlStr(max)
-                                + QStringLiteral(" and isnull(annullato,'')<>'S' "));
+        auto ds =
+            CreateDataset(QStringLiteral("SELECT MAX(anana) as MaxCod FROM ANCLF00F WHERE AnTip=")
+                          + SqlStr(QString(aType)) + QStringLiteral(" And anana between ") + SqlStr(min)
+                          + QStringLiteral(" and ") + SqlStr(max) + QStringLiteral(" and isnull(annullato,'')<>'S' "));
         const TField maxCode = ds->FieldByName(QStringLiteral("MaxCod"));
         if (ds->Eof() || maxCode.IsNull())
             candidate = min;

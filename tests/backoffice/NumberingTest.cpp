@@ -107,8 +107,7 @@ TEST_P(NumberingTest, PurchaseOrderNumbersSkipTakenOnesAndStopWhenTheCounterStan
     fServer.Expect(DocumentBatch("*OM"), Number("Number", 7));
     fServer.Expect(order(7), taken);
     fServer.Expect(DocumentBatch("*OM"), Number("Number", 7));
-    EXPECT_EQ(ErrorOf([&] { fProxy.AssignDocumentNumberPO("N1", "2024"); }),
-              "Unable to get new document number [*OM]");
+    EXPECT_EQ(ErrorOf([&] { fProxy.AssignDocumentNumberPO("N1", "2024"); }), "Unable to get new document number [*OM]");
 }
 
 TEST_P(NumberingTest, ReceiptBarcodesJoinPrefixCounterAndCheckDigit)
@@ -142,8 +141,8 @@ TEST_P(NumberingTest, SeriesAndNumberingFallBackStepByStepToTheStoreCode)
 
     // The NDOR list is decoded once; then its three readings, the store's column, the store code.
     const QString exists = "select case when object_id('tempdb..[#NDOR]') is null then 0 else 1 end as Value";
-    const TScriptedRows description{{"P4Fie", "P4FiR"}, {{"TBKEY", "T_NDoR_NEG"}, {"TBKEY", "T_NDoR_TDO"},
-                                                           {"TBKEY", "T_NDoR_SOC"}}};
+    const TScriptedRows description{{"P4Fie", "P4FiR"},
+                                    {{"TBKEY", "T_NDoR_NEG"}, {"TBKEY", "T_NDoR_TDO"}, {"TBKEY", "T_NDoR_SOC"}}};
     const QString byStore = "select * from #NDOR where T_NDoR_NEG=:T_NDoR_NEG and T_NDoR_TDO=:T_NDoR_TDO ";
     const QString byCompany =
         "select * from #NDOR where T_NDoR_NEG=:T_NDoR_NEG and T_NDoR_TDO=:T_NDoR_TDO and T_NDoR_SOC=:T_NDoR_SOC ";
@@ -181,8 +180,7 @@ TEST_P(NumberingTest, TheLimitDateIsTheLaterOfTheInstallationsAndTheCompanys)
     fServer.Expect(StoreRead("009"), kNoRow);
     EXPECT_EQ(fProxy.GetLimitTransactionDate("009"), installation);
 
-    const QString company =
-        "select * from ansoc00f where assoc='S1' and isnull(annullato,'')<>'S' order by assoc";
+    const QString company = "select * from ansoc00f where assoc='S1' and isnull(annullato,'')<>'S' order by assoc";
     for (TDateTime own : {TDateTime::EncodeDate(2024, 3, 1), TDateTime::EncodeDate(2023, 3, 1)}) {
         fServer.Expect(StoreRead("001"), {{"agmag", "agsoc"}, {{"001", "S1"}}});
         fServer.Expect(company, {{"assoc", "asdlm"}, {{"S1", QVariant::fromValue(own)}}});
@@ -212,14 +210,13 @@ struct TCodeCase
     QChar type;
     const char* min;
     const char* max;
-    QVariant maxCode;         // the highest code in the range; null for none
-    bool candidateExists;     // the next code is already taken (outside the range, say)
-    const char* expected;     // the code, or the error
+    QVariant maxCode;       // the highest code in the range; null for none
+    bool candidateExists;   // the next code is already taken (outside the range, say)
+    const char* expected;   // the code, or the error
 };
 
 class CustomerCodeTest : public ProxyTest
-{
-};
+{};
 
 }
 
@@ -247,9 +244,9 @@ TEST_P(CustomerCodeTest, NextCodesOfARange)
         const bool customer = c.type == u'C';
         for (const auto& [name, value] : {std::pair{customer ? "cfg_climin" : "cfg_formin", c.min},
                                           std::pair{customer ? "cfg_climax" : "cfg_formax", c.max}}) {
-            server.Expect(QStringLiteral("select * from elcfg01f where ecvar='%1' and isnull(annullato,'')<>'S' ")
-                              .arg(name),
-                          {{"ectip", "eclen", "ecnde"}, {{"C", 10, 0}}});
+            server.Expect(
+                QStringLiteral("select * from elcfg01f where ecvar='%1' and isnull(annullato,'')<>'S' ").arg(name),
+                {{"ectip", "eclen", "ecnde"}, {{"C", 10, 0}}});
             server.Expect(QStringLiteral("select dbo.fn_Cfg('','','%1') as Value").arg(name), {{"Value"}, {{value}}});
         }
         const QString max = *c.max ? QString(c.max) : QStringLiteral("999999");
