@@ -105,8 +105,8 @@ bool tTK_MercaltoProxy::AddGFMOV(kGFMOV& aGFMOV)
         const QString environment = ConfiText(*this, QStringLiteral("Cfg_CltEnv"));
         const QString user = ConfiText(*this, QStringLiteral("Cfg_CltUsr"));
         TDateTime serverTime;
-        const tTK_ServiceOutcome outcome = CallService(QStringLiteral("1005"), user, password, environment, input,
-                                                       output, nullptr, serverTime);
+        const tTK_ServiceOutcome outcome =
+            CallService(QStringLiteral("1005"), user, password, environment, input, output, nullptr, serverTime);
         if (outcome == so_Done)
             break;
         // The service cannot tell a repeat from a new movement: post again only when this one
@@ -201,8 +201,8 @@ void tTK_MercaltoProxy::WriteNoteLine(const QString& aType, const QString& aKey,
                                        + QStringLiteral(" and cakey=") + SqlStr(aKey) + QStringLiteral(" and caprg=")
                                        + QString::number(aLine) + QStringLiteral(" and annullato='S'"));
     if (revived == 0)
-        InsertRecord(nt_tbcoa, QStringList{aNodeAndText[0], QStringLiteral("CAARC=") + aType,
-                                           QStringLiteral("CAKEY=") + aKey, QStringLiteral("CAPRG=") + QString::number(aLine),
-                                           aNodeAndText[1]}
-                                   + aFlags);
+        InsertRecord(nt_tbcoa,
+                     QStringList{aNodeAndText[0], QStringLiteral("CAARC=") + aType, QStringLiteral("CAKEY=") + aKey,
+                                 QStringLiteral("CAPRG=") + QString::number(aLine), aNodeAndText[1]}
+                         + aFlags);
 }

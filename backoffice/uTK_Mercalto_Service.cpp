@@ -115,10 +115,9 @@ bool tTK_MercaltoProxy::GetInfoFromService(const QString& aServiceName, const QS
            == so_Done;
 }
 
-tTK_MercaltoProxy::tTK_ServiceOutcome
-tTK_MercaltoProxy::CallService(const QString& aServiceName, const QString& aUserName, const QString& aUserPassword,
-                               const QString& aEnvironment, const QStringList& aInputPars, QStringList& aOutputPars,
-                               tTK_MercaltoDatasetList* aObjList, TDateTime& aSvrTime)
+tTK_MercaltoProxy::tTK_ServiceOutcome tTK_MercaltoProxy::CallService(
+    const QString& aServiceName, const QString& aUserName, const QString& aUserPassword, const QString& aEnvironment,
+    const QStringList& aInputPars, QStringList& aOutputPars, tTK_MercaltoDatasetList* aObjList, TDateTime& aSvrTime)
 {
     const QString request = RequestText(aServiceName, aUserName, aUserPassword, aEnvironment, aInputPars);
     const QUrl url = ServiceUrl(DbValues::ToString(GetConfiVar(QStringLiteral("Cfg_CltHst"), false)));

@@ -176,7 +176,8 @@ public:
             }
         }
         if (fXml.hasError())
-            Refuse(QStringLiteral("Invalid recordset XML at line %1: %2").arg(fXml.lineNumber()).arg(fXml.errorString()));
+            Refuse(
+                QStringLiteral("Invalid recordset XML at line %1: %2").arg(fXml.lineNumber()).arg(fXml.errorString()));
         if (fColumns.empty())
             Refuse(QStringLiteral("The recordset has no schema"));
         QStringList names;

@@ -174,8 +174,8 @@ TEST_P(GetInfoFromServiceTest, RecordsetsBecomeDatasetsOnlyWhenAListIsGiven)
 
     tTK_MercaltoDataset& all = *datasets[0];
     EXPECT_EQ(all.RecordCount(), 2);
-    EXPECT_EQ(all.FieldNames(), QStringList({"Code", "Qty", "Big", "Price", "Ratio", "Weight", "Active", "Since",
-                                             "Blob", "Id"}));
+    EXPECT_EQ(all.FieldNames(),
+              QStringList({"Code", "Qty", "Big", "Price", "Ratio", "Weight", "Active", "Since", "Blob", "Id"}));
     EXPECT_EQ(all.FieldByName("Code").AsString(), "A&1");
     EXPECT_EQ(all.FieldByName("Qty").AsInteger(), -3);
     EXPECT_EQ(all.FieldByName("Big").AsLargeInt(), 9000000000LL);

@@ -134,7 +134,9 @@ struct TScriptedHttpServer::State
             }
         }
         switch (behaviour.fKind) {
-        case TBehaviour::Answer: Send(aSocket, Head(behaviour.fStatus, behaviour.fBody.size()) + behaviour.fBody); break;
+        case TBehaviour::Answer:
+            Send(aSocket, Head(behaviour.fStatus, behaviour.fBody.size()) + behaviour.fBody);
+            break;
         case TBehaviour::Silence: WaitForClientToLeave(aSocket); break;
         case TBehaviour::CloseMidAnswer:
             Send(aSocket, Head(200, behaviour.fBody.size()) + behaviour.fBody.left(behaviour.fBody.size() / 2));
