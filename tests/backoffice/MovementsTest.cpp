@@ -82,11 +82,25 @@ TEST_P(AddGFMOVTest, InsertsTheMovementAndAnnouncesItInTheUsersLocale)
 
     const TScriptedCall& insert = fServer.Calls()[3];
     ASSERT_EQ(insert.fBindings.size(), 19u);
-    const QVariantList expected{"N01", Year(), 42, "C1", "CA", "Carico",
+    const QVariantList expected{"N01",
+                                Year(),
+                                42,
+                                "C1",
+                                "CA",
+                                "Carico",
                                 QVariant::fromValue(Currency::Parse(u"10.25")),
-                                QVariant::fromValue(Currency::Parse(u"12.5")), "EUR", "001",
-                                qint64(TDateTime::EncodeDate(2024, 1, 31).Value()), 140509, "T1", 7, 8, 9,
-                                qint64(TDateTime::EncodeDate(2024, 2, 1).Value()), "OP", "G"};
+                                QVariant::fromValue(Currency::Parse(u"12.5")),
+                                "EUR",
+                                "001",
+                                qint64(TDateTime::EncodeDate(2024, 1, 31).Value()),
+                                140509,
+                                "T1",
+                                7,
+                                8,
+                                9,
+                                qint64(TDateTime::EncodeDate(2024, 2, 1).Value()),
+                                "OP",
+                                "G"};
     for (int i = 0; i < 19; ++i)
         EXPECT_EQ(insert.fBindings[i].value, expected[i]) << insert.fBindings[i].name.toStdString();
     EXPECT_EQ(insert.fBindings[10].value.metaType(), QMetaType::fromType<qint64>());
@@ -99,10 +113,10 @@ TEST_P(AddGFMOVTest, InsertsTheMovementAndAnnouncesItInTheUsersLocale)
     QStringList params;
     for (int i = 0; i < 20; ++i)
         params << QString::fromUtf8(service.attribute(("Param" + std::to_string(i)).c_str()).value());
-    EXPECT_EQ(params, QStringList({"GmNod=N01", "GmPer=" + Year(), "GmCod=C1", "GmCau=CA", "GmDes=Carico",
-                                   "GmImV=12,5", "GmVal=EUR", "GmNeg=001", "GmDtS=20240131", "GmOrS=140509",
-                                   "GmCas=T1", "GmNSc=7", "GmNAu=9", "GmDtA=20240201", "GmOpe=OP", "GmTip=G",
-                                   "merusr=luigi", "winusr=mario", "host=PC01", "action=0"}));
+    EXPECT_EQ(params, QStringList({"GmNod=N01",  "GmPer=" + Year(), "GmCod=C1",     "GmCau=CA",       "GmDes=Carico",
+                                   "GmImV=12,5", "GmVal=EUR",       "GmNeg=001",    "GmDtS=20240131", "GmOrS=140509",
+                                   "GmCas=T1",   "GmNSc=7",         "GmNAu=9",      "GmDtA=20240201", "GmOpe=OP",
+                                   "GmTip=G",    "merusr=luigi",    "winusr=mario", "host=PC01",      "action=0"}));
     EXPECT_STREQ(service.attribute("Name").value(), "1005");
     EXPECT_STREQ(doc.child("NSRequest").child("Head").child("User").attribute("Name").value(), "ugo");
 }
@@ -160,8 +174,19 @@ INSTANTIATE_TEST_SUITE_P(Scripted, AddGFMOVTest, ::testing::Values(false));
 namespace {
 
 const QString kFlags = QStringLiteral("1|0|0|1|0|1");
-const TScriptedRows kColumns{{"name"}, {{"canet"}, {"caarc"}, {"cakey"}, {"caprg"}, {"catxt"}, {"caflo"}, {"cafld"},
-                                         {"caflf"}, {"caflp"}, {"cafle"}, {"cafpt"}, {"annullato"}}};
+const TScriptedRows kColumns{{"name"},
+                             {{"canet"},
+                              {"caarc"},
+                              {"cakey"},
+                              {"caprg"},
+                              {"catxt"},
+                              {"caflo"},
+                              {"cafld"},
+                              {"caflf"},
+                              {"caflp"},
+                              {"cafle"},
+                              {"cafpt"},
+                              {"annullato"}}};
 const QString kKey = QStringLiteral("N010000005");
 const QString kFlagValues = QStringLiteral("CAFLO='1',CAFLD='0',CAFLF='0',CAFLP='1',CAFLE='0',CAFPT='1'");
 
@@ -281,7 +306,9 @@ TEST_P(NotesTest, AFailingLineRollsTheWholeWriteBack)
                               .arg(kFlagValues, kKey),
                           "Lock request time out period exceeded.");
     fServer.Expect(TScriptedSqlServer::kRollback);
-    EXPECT_EQ(ErrorOf([&] { fProxy.TBCOA_Write("NOTE", kKey, {kFlags, "one", "two"}); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  fProxy.TBCOA_Write("NOTE", kKey, {kFlags, "one", "two"});
+              }),
               "Lock request time out period exceeded.");
     EXPECT_FALSE(fProxy.Connection().InTransaction());
 

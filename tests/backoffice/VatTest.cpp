@@ -23,8 +23,8 @@ protected:
             fServer.Expect("select * from pgupr01f where p4arc='TABEL00F' and p4frm='ALIV' and "
                            "isnull(annullato,'')<>'S' order by p4arc,p4frm,p4seq",
                            {{"P4Fie", "P4FiR"}, {{"TBKEY", "T_ALIV_COD"}}});
-        fServer.Expect(kSelect, aRate.isValid() ? TScriptedRows{{"T_ALIV_PRC"}, {{aRate}}}
-                                                : TScriptedRows{{"T_ALIV_PRC"}, {}});
+        fServer.Expect(kSelect,
+                       aRate.isValid() ? TScriptedRows{{"T_ALIV_PRC"}, {{aRate}}} : TScriptedRows{{"T_ALIV_PRC"}, {}});
     }
 
     bool fDescribed = false;
@@ -47,10 +47,10 @@ TEST_P(VatTest, ExactQuotientsRoundedOnceToCentsHalvesToEven)
         const char* rate;
         const char* expected;
     };
-    for (const Case c : {Case{true, "100.00", "23", "123.00"}, Case{false, "123.00", "23", "100.00"},
-                         Case{false, "10.00", "23", "8.13"}, Case{true, "0.15", "10", "0.16"},
-                         Case{true, "0.25", "10", "0.28"}, Case{true, "-0.15", "10", "-0.16"},
-                         Case{false, "0.0105", "0", "0.01"}}) {
+    for (const Case c :
+         {Case{true, "100.00", "23", "123.00"}, Case{false, "123.00", "23", "100.00"},
+          Case{false, "10.00", "23", "8.13"}, Case{true, "0.15", "10", "0.16"}, Case{true, "0.25", "10", "0.28"},
+          Case{true, "-0.15", "10", "-0.16"}, Case{false, "0.0105", "0", "0.01"}}) {
         SCOPED_TRACE(testing::Message() << c.value << (c.include ? " + " : " - ") << c.rate);
         ExpectRate(QVariant::fromValue(Money(c.rate)));
         const Currency result =
