@@ -1,6 +1,6 @@
 // Recordsets in the XML persistence form read into connectionless datasets.
-#include "Dataset.h"
 #include "PersistedRecordset.h"
+#include "Dataset.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,10 @@ const QString kOpen = QStringLiteral(
 // A recordset of one column of the type, with one row per value (a null QString for an absent one).
 QString OneColumn(const QString& aType, const QStringList& aValues)
 {
-    QString xml = kOpen + QStringLiteral("<s:AttributeType name='V' rs:number='1'><s:datatype dt:type='%1'/>"
-                                         "</s:AttributeType></s:ElementType></s:Schema><rs:data>")
-                              .arg(aType);
+    QString xml = kOpen
+                  + QStringLiteral("<s:AttributeType name='V' rs:number='1'><s:datatype dt:type='%1'/>"
+                                   "</s:AttributeType></s:ElementType></s:Schema><rs:data>")
+                        .arg(aType);
     for (const QString& value : aValues)
         xml += value.isNull() ? QStringLiteral("<z:row/>") : QStringLiteral("<z:row V='%1'/>").arg(value);
     return xml + QStringLiteral("</rs:data></xml>");
@@ -64,7 +65,8 @@ TEST(PersistedRecordset, ValuesOfEachType)
         {"number", "1.123456789", "1.123456789"},
         {"float", "2.5E-3", 0.0025},
         {"date", "2024-02-29", QVariant::fromValue(TDateTime::EncodeDate(2024, 2, 29))},
-        {"dateTime", "2024-02-29T23:59:58.1234567", QVariant::fromValue(TDateTime::EncodeDateTime(2024, 2, 29, 23, 59, 58, 123))},
+        {"dateTime", "2024-02-29T23:59:58.1234567",
+         QVariant::fromValue(TDateTime::EncodeDateTime(2024, 2, 29, 23, 59, 58, 123))},
         {"time", "14:05:09", QVariant::fromValue(TDateTime::EncodeTime(14, 5, 9, 0))},
         {"bin.hex", "", QByteArray()},
         {"char", "x", "x"},
@@ -96,8 +98,9 @@ TEST(PersistedRecordset, BadInputIsRefusedNamingWhatIsWrong)
         {"malformed", kOpen + "<s:AttributeType", "Invalid recordset XML at line 1: "},
         {"no schema", "<xml/>", "The recordset has no schema"},
         {"shaped",
-         kOpen + "<s:AttributeType name='Lines' rs:relation='010000000000'><s:ElementType name='Lines'/>"
-                 "</s:AttributeType></s:ElementType></s:Schema><rs:data/></xml>",
+         kOpen
+             + "<s:AttributeType name='Lines' rs:relation='010000000000'><s:ElementType name='Lines'/>"
+               "</s:AttributeType></s:ElementType></s:Schema><rs:data/></xml>",
          "Hierarchical (shaped) recordsets are not supported"},
     };
     for (const Case& c : cases) {
