@@ -167,10 +167,15 @@ void tTK_MercaltoProxy::DestroyDataset(std::unique_ptr<tTK_MercaltoDataset>& aDa
 
 bool tTK_MercaltoProxy::ExecuteSQLCommand(const QString& aSQL, const tTK_SQLParams& aParams)
 {
+    ExecuteCounted(aSQL, aParams);
+    return true;
+}
+
+int tTK_MercaltoProxy::ExecuteCounted(const QString& aSQL, const tTK_SQLParams& aParams)
+{
     TDbCommand command(*fConnection, aSQL);
     command.SetCommandTimeout(kCommandTimeout);
-    command.Execute(aParams);
-    return true;
+    return command.Execute(aParams);
 }
 
 bool tTK_MercaltoProxy::ExecuteSQLCommandFromRes(const QString& aResName, const tTK_SQLParams& aParams)

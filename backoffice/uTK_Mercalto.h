@@ -96,6 +96,74 @@ private:
     tTK_ConfiVarType fValueType = cft_string;
 };
 
+// Datasets handed to a caller that owns them.
+using tTK_MercaltoDatasetList = std::vector<std::unique_ptr<tTK_MercaltoDataset>>;
+
+// One GF movement: the caller fills it; AddGFMOV numbers it (Nod, Per, Num).
+class kGFMOV
+{
+public:
+    const QString& Nod() const { return fNod; }
+    void SetNod(const QString& aValue) { fNod = aValue; }
+    const QString& Per() const { return fPer; }
+    void SetPer(const QString& aValue) { fPer = aValue; }
+    int Num() const { return fNum; }
+    void SetNum(int aValue) { fNum = aValue; }
+    const QString& Cod() const { return fCod; }
+    void SetCod(const QString& aValue) { fCod = aValue; }
+    const QString& Cau() const { return fCau; }
+    void SetCau(const QString& aValue) { fCau = aValue; }
+    const QString& Des() const { return fDes; }
+    void SetDes(const QString& aValue) { fDes = aValue; }
+    Currency Imp() const { return fImp; }
+    void SetImp(Currency aValue) { fImp = aValue; }
+    Currency ImV() const { return fImV; }
+    void SetImV(Currency aValue) { fImV = aValue; }
+    const QString& Val() const { return fVal; }
+    void SetVal(const QString& aValue) { fVal = aValue; }
+    const QString& Neg() const { return fNeg; }   // store code
+    void SetNeg(const QString& aValue) { fNeg = aValue; }
+    TDateTime DtS() const { return fDtS; }   // date
+    void SetDtS(TDateTime aValue) { fDtS = aValue; }
+    TDateTime OrS() const { return fOrS; }   // time of day
+    void SetOrS(TDateTime aValue) { fOrS = aValue; }
+    const QString& Cas() const { return fCas; }   // till code
+    void SetCas(const QString& aValue) { fCas = aValue; }
+    int NSc() const { return fNSc; }
+    void SetNSc(int aValue) { fNSc = aValue; }
+    int RSc() const { return fRSc; }
+    void SetRSc(int aValue) { fRSc = aValue; }
+    int NAu() const { return fNAu; }
+    void SetNAu(int aValue) { fNAu = aValue; }
+    TDateTime Dta() const { return fDta; }   // date
+    void SetDta(TDateTime aValue) { fDta = aValue; }
+    const QString& Ope() const { return fOpe; }   // operator
+    void SetOpe(const QString& aValue) { fOpe = aValue; }
+    const QString& Tip() const { return fTip; }   // type
+    void SetTip(const QString& aValue) { fTip = aValue; }
+
+private:
+    QString fNod;
+    QString fPer;
+    int fNum = 0;
+    QString fCod;
+    QString fCau;
+    QString fDes;
+    Currency fImp;
+    Currency fImV;
+    QString fVal;
+    QString fNeg;
+    TDateTime fDtS;
+    TDateTime fOrS;
+    QString fCas;
+    int fNSc = 0;
+    int fRSc = 0;
+    int fNAu = 0;
+    TDateTime fDta;
+    QString fOpe;
+    QString fTip;
+};
+
 class tTK_MercaltoProxy;
 
 // Reads the rows of a mapped table by key, skipping rows marked deleted.
@@ -177,6 +245,71 @@ public:
     bool ApplicativeLock(tTK_LockType aType, const QString& aName, int aId);
     void ApplicativeUnlock(tTK_LockType aType, const QString& aName, int aId);
 
+    // --- Numbering and series. The counters live in the database; these only ask for the next value.
+    // The next number of aDocType for the current year from dbo.SP_NextNumDoc; a Null answer raises
+    // "Unable to get new document number [<aDocType>]".
+    int AssignDocumentNumber(const QString& aDocType);
+    // A "*OM" number not used yet by omtes00f for the node and period (taken ones are consumed and
+    // skipped); a counter that does not move forward raises the message above for "*OM".
+    int AssignDocumentNumberPO(const QString& aNodo, const QString& aPeriod);
+    // The next value of the NUMER00F counter; the first caller on an empty table gets 1.
+    int AssignInternalNumber();
+    // The next number from SP_NextNumDoc: three attempts while it answers 0 (an error counts as 0
+    // and is logged), then "Unable to get new document number [<aDocType>]".
+    int GetNextNumber(const QString& aDocType, const QString& aDocPeriod, const QString& aStore, bool aZeroBased);
+    // The store's series, else the document type's; "Store [<aStore>] not found".
+    QString GetDocumentSerie(const QString& aStore, const QString& aDocumentType);
+    // The numbering prefix: the NDOR list for the store, for the store's company, for any store; then
+    // the store's own column; then the store code.
+    QString GetDocumentStoreNumbering(const QString& aStore, const QString& aDocumentType,
+                                      tTK_DocumentNumberingType aNumberingType);
+    // The next free code of the customer ("C") or supplier range; empty when no range is configured.
+    // A read, not a reservation: the key of the later insert decides between two callers.
+    QString GetNextCustomerSupplierCode(QChar aType);
+    // The later of Cfg_DatLim and the store's company limit; Cfg_DatLim alone for no or an unknown store.
+    TDateTime GetLimitTransactionDate(const QString& aStore);
+    // 13 digits: Cfg_PreBarTck in 4, the internal number in 8, the check digit; empty (no number
+    // used) when the prefix is 0 or less.
+    QString GetReceiptBarcode();
+
+    // --- GF movements and text notes.
+    // Numbers the movement, inserts it into gfmon00f (the row stays whatever the service says) and
+    // announces it to the service "1005": a post that surely did not arrive or was turned down is
+    // repeated up to Cfg_CltRpy times, one whose fate is unknown is not. Raises the service's error,
+    // or "Unknow error in GetInfoFromService call"; true when the service answered Status 1.
+    bool AddGFMOV(kGFMOV& aGFMOV);
+    // The note's lines in order; with aAddFlags, its six flags joined by "|" first.
+    void TBCOA_Load(const QString& aType, const QString& aKeyValue, QStringList& aText, bool aAddFlags);
+    // Line 0 of aText is the flags, lines 1.. the text. An empty aKeyValue makes a new key (node and
+    // 7 digits), which is the result; otherwise the result is empty. The lines and the removal of
+    // the lines beyond run in one transaction (or the caller's). An empty aText deletes the note.
+    QString TBCOA_Write(const QString& aType, const QString& aKeyValue, const QStringList& aText);
+    // Marks the note's lines from aStartLine on deleted.
+    void TBCOA_Delete(const QString& aType, const QString& aKeyValue, int aStartLine);
+
+    // --- The central service. Posts the request to Cfg_CltHst + "velmoraws/service.asmx/NativeLive"
+    // and adds the answer's "name=value" lines to aOutputPars and, when aObjList is given, its
+    // recordsets as datasets; both only once the whole answer was read. A failed exchange or a
+    // refusal adds "Error=<reason>" and answers false; a bad address or answer raises.
+    bool GetInfoFromService(const QString& aServiceName, const QString& aUserName, const QString& aUserPassword,
+                            const QString& aEnvironment, const QStringList& aInputPars, QStringList& aOutputPars,
+                            tTK_MercaltoDatasetList* aObjList, TDateTime& aSvrTime);
+    // Seconds an exchange with the service may take, and the largest answer taken, in bytes.
+    int ServiceTimeout() const { return fServiceTimeout; }
+    void SetServiceTimeout(int aSeconds) { fServiceTimeout = aSeconds; }
+    qint64 ServiceResponseLimit() const { return fServiceResponseLimit; }
+    void SetServiceResponseLimit(qint64 aBytes) { fServiceResponseLimit = aBytes; }
+
+    // --- Prices. The rate is T_ALIV_PRC of the "ALIV" entry of the code; a code without entry or
+    // rate raises "Unknown VAT code [<code>]". Results are the exact quotient rounded once to cents,
+    // halves to even.
+    Currency IncludeVAT(Currency aValue, const QString& aVATCode);
+    Currency RemoveVAT(Currency aValue, const QString& aVATCode);
+    // (price - cost) / price * 100 to four decimals, the price without VAT; 0 for a price of 0.
+    Currency GrossMargin(Currency aCost, Currency aPrice, bool aVATIncluded, const QString& aVatCode);
+    // Asks sp_ExistsInBasket on this proxy's connection.
+    bool ExistsInBasket(const QString& aItem, const QString& aItemType, const QString& aBasketCode);
+
     // --- Start-up from mer.ini and the program's setup file.
     bool Init(bool aSingleInstance);
     void LoadSetup();
@@ -225,7 +358,7 @@ public:
     void SetSqlPID(int aValue) { fSQLPid = aValue; }
     TDateTime LoginDateTime() const { return fLoginDateTime; }
     void SetLoginDateTime(TDateTime aValue) { fLoginDateTime = aValue; }
-    // The node code of the installation (defined with the numbering operations).
+    // The node code of the installation, asked of the database on every call.
     QString Nodo();
     const QString& Environment() const { return fEnvironment; }
     bool TestEnvironment() const { return fTestEnvironment; }
@@ -239,6 +372,17 @@ public:
     void SetForcedUser(const QString& aValue) { fForcedUser = aValue; }
 
 private:
+    // How a service request ended: answered, surely not done (no connection, an HTTP error, a
+    // refusal), or unknown (the service may have acted on it).
+    enum tTK_ServiceOutcome : uint8_t { so_Done, so_NotDone, so_Unknown };
+    tTK_ServiceOutcome CallService(const QString& aServiceName, const QString& aUserName, const QString& aUserPassword,
+                                   const QString& aEnvironment, const QStringList& aInputPars, QStringList& aOutputPars,
+                                   tTK_MercaltoDatasetList* aObjList, TDateTime& aSvrTime);
+    // Updates line aLine of the note, revives it when marked deleted, or inserts it.
+    void WriteNoteLine(const QString& aType, const QString& aKey, int aLine, const QStringList& aNodeAndText,
+                       const QStringList& aFlags);
+    // ExecuteSQLCommand answering the rows affected.
+    int ExecuteCounted(const QString& aSQL, const tTK_SQLParams& aParams = {});
     // The connection string of the connection properties.
     QString BuildConnectionString() const;
     // Reads the login time and process id of the session.
@@ -253,6 +397,9 @@ private:
     static QStringList TextLines(const QString& aText);
     // The value of the first "name=value" line whose name is aName, letter case ignored.
     static QString LineValue(const QStringList& aLines, const QString& aName);
+    // aCode with its trailing run of digits increased by one in the run's own width; false when it
+    // has no trailing digits or they are all nines.
+    static bool IncrementNumericSuffix(const QString& aCode, QString& aNextCode);
 
     QString fUser;
     std::unique_ptr<TDbConnection> fConnection;
@@ -276,6 +423,8 @@ private:
     QString fVelmoraLocale;
     QString fApplicationName;
     QString fForcedUser;
+    int fServiceTimeout = 60;
+    qint64 fServiceResponseLimit = 64 * 1024 * 1024;
 };
 
 // The program's proxy, stored here by the program right after creating it; empty at start and

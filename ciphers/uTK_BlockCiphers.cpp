@@ -3,6 +3,7 @@
 
 #include "Exception.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -21,19 +22,42 @@ void ForEachBlock(uint8_t* aData, qint64 aSize, int aBlockSize, Crypt aCrypt)
         aCrypt(aData + i);
 }
 
-// Reads until aSize bytes are in or the device has no more; answers the count.
+// Reads until aSize bytes are in or the device has no more; answers the count. A file or buffer
+// with nothing left is at its end; a pipe or socket may only be slow, so it is waited for until it
+// reports its end (a process that exits, a connection that closes).
 qint64 ReadUpTo(QIODevice& aDevice, char* aBuffer, qint64 aSize)
 {
     qint64 total = 0;
+    bool ended = !aDevice.isSequential();
     while (total < aSize) {
         const qint64 n = aDevice.read(aBuffer + total, aSize - total);
-        if (n < 0)
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        // A pipe or socket answers -1 once its writer has closed it and nothing is left.
+        if (n < 0 && !aDevice.isSequential())
             throw Exception(aDevice.errorString());
-        if (n == 0)
+        if (n < 0 || ended)
             break;
-        total += n;
+        // Whatever arrived with the end is still taken by one more read.
+        ended = !aDevice.waitForReadyRead(-1);
     }
     return total;
+}
+
+// The rest of a device, read through to its end.
+QByteArray ReadRest(QIODevice& aDevice, qint64 aChunk)
+{
+    QByteArray all;
+    for (;;) {
+        const qsizetype before = all.size();
+        all.resize(before + aChunk);
+        const qint64 n = ReadUpTo(aDevice, all.data() + before, aChunk);
+        all.resize(before + n);
+        if (n < aChunk)
+            return all;
+    }
 }
 
 void WriteAll(QIODevice& aDevice, const char* aData, qint64 aSize)
@@ -81,6 +105,14 @@ void TBlockCipher::EncryptStream(QIODevice& aPlaintext, QIODevice& aCiphertext) 
 void TBlockCipher::DecryptStream(QIODevice& aCiphertext, QIODevice& aPlaintext) const
 {
     const int blockSize = BlockSize();
+    // A pipe or socket knows no size: its length is checked once all of it is in.
+    if (aCiphertext.isSequential()) {
+        QByteArray whole = ReadRest(aCiphertext, qint64(blockSize) * kChunkBlocks);
+        QBuffer buffer(&whole);
+        buffer.open(QIODevice::ReadOnly);
+        DecryptStream(buffer, aPlaintext);
+        return;
+    }
     const qint64 length = aCiphertext.size() - aCiphertext.pos();
     if (length <= 0 || length % blockSize != 0)
         throw Exception(QString::asprintf("Ciphertext length is not a multiple of %d.", blockSize));

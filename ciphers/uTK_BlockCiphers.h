@@ -37,11 +37,12 @@ public:
     }
     int CiphertextLength(int aPlaintextLength) const { return CiphertextLength(aPlaintextLength, BlockSize()); }
 
-    // Enciphers aPlaintext from its position to its end into aCiphertext, padding included.
+    // Enciphers aPlaintext from its position to its end into aCiphertext, padding included. A sequential
+    // device (a pipe, a socket) is waited for until it reports its end.
     void EncryptStream(QIODevice& aPlaintext, QIODevice& aCiphertext) const;
     // Deciphers aCiphertext from its position to its end into aPlaintext, padding removed. The bytes left
     // must be a non-zero multiple of BlockSize(), else "Ciphertext length is not a multiple of %d." is raised
-    // before anything is written; aCiphertext must therefore know its size (a file or a buffer).
+    // before anything is written; a sequential device is therefore read to its end first.
     // A read or write that fails raises the device's error text.
     void DecryptStream(QIODevice& aCiphertext, QIODevice& aPlaintext) const;
 

@@ -7,6 +7,11 @@ TDataset::TDataset(TDbConnection& aConnection) : TDbClient(aConnection)
 {
 }
 
+TDataset::TDataset(std::unique_ptr<TDbCursor> aRows) : fCursor(std::move(aRows))
+{
+    Next();
+}
+
 TDataset::~TDataset() = default;
 
 void TDataset::SetSQL(const QString& aSql)

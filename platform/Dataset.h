@@ -45,6 +45,8 @@ class TDataset : private TDbClient
 {
 public:
     explicit TDataset(TDbConnection& aConnection);
+    // Rows held in memory and belonging to no connection, standing on the first; Open raises.
+    explicit TDataset(std::unique_ptr<TDbCursor> aRows);
     ~TDataset() override;
 
     const QString& SQL() const { return fSql; }

@@ -20,6 +20,8 @@ public:
 
 protected:
     explicit TDbClient(TDbConnection& aConnection);
+    // A client of no connection, whose Engine() always raises.
+    TDbClient() = default;
     virtual ~TDbClient();
     // Raises "Connection is not open" when the connection is closed or gone.
     TDbEngine& Engine() const;
@@ -27,7 +29,7 @@ protected:
 
 private:
     friend class TDbConnection;
-    TDbConnection* fConnection;
+    TDbConnection* fConnection = nullptr;
 };
 
 // One database connection. The connection string keeps the settings' own vocabulary

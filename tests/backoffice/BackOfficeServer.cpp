@@ -33,9 +33,21 @@ public:
     {
         return std::make_unique<TRecordingCommand>(fInner->PrepareCommand(aText, aTimeout), aText.Sql(), fLog);
     }
-    void BeginTransaction() override { fInner->BeginTransaction(); }
-    void CommitTransaction() override { fInner->CommitTransaction(); }
-    void RollbackTransaction() override { fInner->RollbackTransaction(); }
+    void BeginTransaction() override
+    {
+        *fLog << TScriptedSqlServer::kBegin;
+        fInner->BeginTransaction();
+    }
+    void CommitTransaction() override
+    {
+        *fLog << TScriptedSqlServer::kCommit;
+        fInner->CommitTransaction();
+    }
+    void RollbackTransaction() override
+    {
+        *fLog << TScriptedSqlServer::kRollback;
+        fInner->RollbackTransaction();
+    }
 
 private:
     struct TRecordingCommand : TDbPreparedCommand

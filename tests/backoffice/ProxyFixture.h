@@ -2,6 +2,7 @@
 
 #include "BackOfficeServer.h"
 #include "TestSupport.h"
+#include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,18 @@ protected:
         fProxy.SetDBUserPwd(QStringLiteral("secret"));
         fServer.ExpectConnect();
         ASSERT_TRUE(fProxy.Connect()) << fProxy.ConnectionError().toStdString();
+    }
+
+    // Scripted only: the two statements that read a configuration variable the proxy has not read
+    // yet, for the proxy's user, answered with its type letter, width, decimals and value.
+    void ExpectConfiVar(const QString& aName, const QString& aType, int aLength, int aDecimals, const QVariant& aValue)
+    {
+        const QString name = aName.toLower();
+        fServer.Expect(
+            QStringLiteral("select * from elcfg01f where ecvar='%1' and isnull(annullato,'')<>'S' ").arg(name),
+            {{"ecvar", "ectip", "eclen", "ecnde", "annullato"}, {{name, aType, aLength, aDecimals, QVariant()}}});
+        fServer.Expect(QStringLiteral("select dbo.fn_Cfg(%1,'',%2) as Value").arg(SqlStr(fProxy.User()), SqlStr(name)),
+                       {{"Value"}, {{aValue}}});
     }
 
     QStringList Messages() const

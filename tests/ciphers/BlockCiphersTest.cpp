@@ -6,6 +6,9 @@
 #include "TestSupport.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -269,6 +272,65 @@ TEST(BlockCipherStreams, EncipherWholeChunksFromDevicesThatReadLittleAtATime)
     target.open(QIODevice::WriteOnly);
     cipher.EncryptStream(source, target);
     EXPECT_EQ(encrypted, cipher.EncryptedString(plain));
+}
+
+// A process that writes its output in two parts with a pause between, as a pipe delivers it.
+class TPausingWriter
+{
+public:
+    // The shell command writes aFirstPart, sleeps, then writes the rest.
+    explicit TPausingWriter(const QString& aCommand)
+    {
+        fProcess.setProgram(QStringLiteral("/bin/sh"));
+        fProcess.setArguments({QStringLiteral("-c"), aCommand});
+        fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        fProcess.start(QIODevice::ReadOnly);
+        EXPECT_TRUE(fProcess.waitForStarted(10000)) << fProcess.errorString().toStdString();
+    }
+    ~TPausingWriter() { fProcess.waitForFinished(10000); }
+    QProcess& Device() { return fProcess; }
+
+private:
+    QProcess fProcess;
+};
+
+TEST(BlockCipherStreams, WaitForAProcessThatPausesBetweenWrites)
+{
+    const TDESCipher cipher = Des();
+    QByteArray encrypted;
+    {
+        TPausingWriter writer(QStringLiteral("printf abc; sleep 0.3; printf def"));
+        QBuffer target(&encrypted);
+        target.open(QIODevice::WriteOnly);
+        cipher.EncryptStream(writer.Device(), target);
+    }
+    EXPECT_EQ(encrypted, cipher.EncryptedString("abcdef"));
+
+    // The ciphertext comes back through a process too: its length is known only at its end.
+    const QByteArray plain = Data(5000);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cipher.bin"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(cipher.EncryptedString(plain));
+    }
+    for (const char* tail : {"", "x"}) {
+        SCOPED_TRACE(tail);
+        TPausingWriter writer(
+            QStringLiteral("head -c 5 '%1'; sleep 0.3; tail -c +6 '%1'; printf '%2'").arg(file, tail));
+        QByteArray decrypted;
+        QBuffer target(&decrypted);
+        target.open(QIODevice::WriteOnly);
+        const QString error = ErrorOf([&] { cipher.DecryptStream(writer.Device(), target); });
+        if (*tail) {
+            EXPECT_EQ(error, "Ciphertext length is not a multiple of 8.");
+            EXPECT_TRUE(decrypted.isEmpty());
+        } else {
+            EXPECT_EQ(error, "(no error)");
+            EXPECT_EQ(decrypted, plain);
+        }
+    }
 }
 
 TEST(BlockCipherStreams, RefuseCiphertextOfNoWholeBlocksBeforeWritingAnything)

@@ -113,16 +113,22 @@ public:
         return std::make_unique<TScriptedCommand>(fState, aText, aTimeout);
     }
 
-    void BeginTransaction() override {}
-    void CommitTransaction() override {}
-    void RollbackTransaction() override {}
+    void BeginTransaction() override { Transaction(TScriptedSqlServer::kBegin); }
+    void CommitTransaction() override { Transaction(TScriptedSqlServer::kCommit); }
+    void RollbackTransaction() override { Transaction(TScriptedSqlServer::kRollback); }
 
 private:
+    void Transaction(const QString& aMark) { fState->Take(TDbSqlText(aMark), {}, 0); }
+
     std::shared_ptr<TScriptedSqlServer::State> fState;
     bool fOpen = false;
 };
 
 }
+
+const QString TScriptedSqlServer::kBegin = QStringLiteral("{begin transaction}");
+const QString TScriptedSqlServer::kCommit = QStringLiteral("{commit}");
+const QString TScriptedSqlServer::kRollback = QStringLiteral("{rollback}");
 
 TScriptedSqlServer::TScriptedSqlServer() : fState(std::make_shared<State>())
 {

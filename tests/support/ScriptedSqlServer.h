@@ -39,6 +39,12 @@ public:
     TScriptedSqlServer(const TScriptedSqlServer&) = delete;
     TScriptedSqlServer& operator=(const TScriptedSqlServer&) = delete;
 
+    // What a test expects where the connection begins, commits or rolls back a transaction; they
+    // take their place in the script like statements (ExpectFailure makes them fail).
+    static const QString kBegin;
+    static const QString kCommit;
+    static const QString kRollback;
+
     TScriptedSqlServer& Expect(const QString& aSql, TScriptedRows aRows = {});
     TScriptedSqlServer& ExpectFailure(const QString& aSql, const QString& aMessage);
     // The next connection attempt fails with aMessage.
