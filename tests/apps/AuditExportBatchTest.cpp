@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,17 +52,12 @@ void StoreSales(TRegistryFixture& aRegistry)
     }
 }
 
-// Validates the file against the official schema, when the schema and xmllint are at hand.
+// Validates the file against the official schema.
 void ExpectValidAuditFile(const QString& aFileName)
 {
-    const QString schema = SharedDir() + "/saft/SAFTPT_1_04_01_xsd10.xsd";
-    if (SharedDir().isEmpty() || QStandardPaths::findExecutable("xmllint").isEmpty()) {
-        GTEST_LOG_(INFO) << "schema check skipped: no ../shared/saft or no xmllint";
-        return;
-    }
     QProcess lint;
-    lint.start("xmllint", {"--noout", "--schema", schema, aFileName});
-    lint.waitForFinished(60000);
+    lint.start("xmllint", {"--noout", "--schema", SchemaFile(), aFileName});
+    ASSERT_TRUE(lint.waitForFinished(60000)) << "xmllint did not run: " << lint.errorString().toStdString();
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 

@@ -39,10 +39,9 @@ TCommandLineScope::~TCommandLineScope()
     Environment::SetCommandLine({});
 }
 
-QString SharedDir()
+QString SchemaFile()
 {
-    QString dir = qEnvironmentVariable("SAFT_SHARED_DIR");
-    return (!dir.isEmpty() && QDir(dir).exists()) ? QDir(dir).absolutePath() : QString();
+    return qEnvironmentVariable("SAFT_SOURCE_DIR") + QStringLiteral("/saft/schema/SAFTPT_1_04_01_xsd10.xsd");
 }
 
 QByteArray ReadFileBytes(const QString& aFileName)

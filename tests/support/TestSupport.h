@@ -39,8 +39,8 @@ public:
     ~TCommandLineScope();
 };
 
-// The shared folder beside the project (schema files), empty when it is absent.
-QString SharedDir();
+// The project's copy of the audit file's schema in its XML Schema 1.0 form, for xmllint.
+QString SchemaFile();
 // Reads a whole file as bytes; empty when missing.
 QByteArray ReadFileBytes(const QString& aFileName);
 

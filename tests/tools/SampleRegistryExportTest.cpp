@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -88,14 +87,10 @@ TEST(SampleRegistryExport, EveryPathIsTakenAndTheFileIsValid)
                              "payment TR", "tax NOR", "tax INT", "tax RED", "tax ISE", "reference", "settlement"})
         EXPECT_TRUE(seen.contains(QString::fromUtf8(kind))) << kind;
 
-    const QString schema = SharedDir() + QStringLiteral("/saft/SAFTPT_1_04_01_xsd10.xsd");
-    if (SharedDir().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
-        GTEST_LOG_(INFO) << "schema check skipped: no ../shared/saft or no xmllint";
-        return;
-    }
     QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, fileName});
-    ASSERT_TRUE(lint.waitForFinished(60000));
+    lint.start(QStringLiteral("xmllint"),
+               {QStringLiteral("--noout"), QStringLiteral("--schema"), SchemaFile(), fileName});
+    ASSERT_TRUE(lint.waitForFinished(60000)) << "xmllint did not run: " << lint.errorString().toStdString();
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
 
