@@ -65,24 +65,25 @@ void Generate(const QString& aFileName, qint64 aDocuments, const TRsaSha1Key& aK
         const QString number = QStringLiteral("FR 2024A/%1").arg(n);
         const QString gross = (net + tax).ToFixed(2);
         hash = SignDocument(aKey, DocumentSignatureText(date, entry, number, gross, hash));
-        file.write(QStringLiteral(
-                       "<Invoice><InvoiceNo>%1</InvoiceNo><ATCUD>AAJFJ4KQ-%2</ATCUD><DocumentStatus><InvoiceStatus>N"
-                       "</InvoiceStatus><InvoiceStatusDate>%3</InvoiceStatusDate><SourceID>OP1</SourceID><SourceBilling>"
-                       "P</SourceBilling></DocumentStatus><Hash>%4</Hash><HashControl>1</HashControl><InvoiceDate>%5"
-                       "</InvoiceDate><InvoiceType>FR</InvoiceType><SpecialRegimes><SelfBillingIndicator>0"
-                       "</SelfBillingIndicator><CashVATSchemeIndicator>0</CashVATSchemeIndicator>"
-                       "<ThirdPartiesBillingIndicator>0</ThirdPartiesBillingIndicator></SpecialRegimes><SourceID>OP1"
-                       "</SourceID><SystemEntryDate>%3</SystemEntryDate><CustomerID>C1</CustomerID>\r\n<Line>"
-                       "<LineNumber>1</LineNumber><ProductCode>P1</ProductCode><ProductDescription>Artigo"
-                       "</ProductDescription><Quantity>1.00</Quantity><UnitOfMeasure>UN</UnitOfMeasure><UnitPrice>%6"
-                       "</UnitPrice><TaxPointDate>%5</TaxPointDate><Description>Artigo</Description><CreditAmount>%6"
-                       "</CreditAmount><Tax><TaxType>IVA</TaxType><TaxCountryRegion>PT</TaxCountryRegion><TaxCode>NOR"
-                       "</TaxCode><TaxPercentage>23.00</TaxPercentage></Tax></Line>\r\n<DocumentTotals><TaxPayable>%7"
-                       "</TaxPayable><NetTotal>%6</NetTotal><GrossTotal>%8</GrossTotal></DocumentTotals></Invoice>\r\n")
-                       .arg(number)
-                       .arg(n)
-                       .arg(entry, hash, date, net.ToFixed(4), tax.ToFixed(4), gross)
-                       .toLatin1());
+        file.write(
+            QStringLiteral(
+                "<Invoice><InvoiceNo>%1</InvoiceNo><ATCUD>AAJFJ4KQ-%2</ATCUD><DocumentStatus><InvoiceStatus>N"
+                "</InvoiceStatus><InvoiceStatusDate>%3</InvoiceStatusDate><SourceID>OP1</SourceID><SourceBilling>"
+                "P</SourceBilling></DocumentStatus><Hash>%4</Hash><HashControl>1</HashControl><InvoiceDate>%5"
+                "</InvoiceDate><InvoiceType>FR</InvoiceType><SpecialRegimes><SelfBillingIndicator>0"
+                "</SelfBillingIndicator><CashVATSchemeIndicator>0</CashVATSchemeIndicator>"
+                "<ThirdPartiesBillingIndicator>0</ThirdPartiesBillingIndicator></SpecialRegimes><SourceID>OP1"
+                "</SourceID><SystemEntryDate>%3</SystemEntryDate><CustomerID>C1</CustomerID>\r\n<Line>"
+                "<LineNumber>1</LineNumber><ProductCode>P1</ProductCode><ProductDescription>Artigo"
+                "</ProductDescription><Quantity>1.00</Quantity><UnitOfMeasure>UN</UnitOfMeasure><UnitPrice>%6"
+                "</UnitPrice><TaxPointDate>%5</TaxPointDate><Description>Artigo</Description><CreditAmount>%6"
+                "</CreditAmount><Tax><TaxType>IVA</TaxType><TaxCountryRegion>PT</TaxCountryRegion><TaxCode>NOR"
+                "</TaxCode><TaxPercentage>23.00</TaxPercentage></Tax></Line>\r\n<DocumentTotals><TaxPayable>%7"
+                "</TaxPayable><NetTotal>%6</NetTotal><GrossTotal>%8</GrossTotal></DocumentTotals></Invoice>\r\n")
+                .arg(number)
+                .arg(n)
+                .arg(entry, hash, date, net.ToFixed(4), tax.ToFixed(4), gross)
+                .toLatin1());
     }
     file.write("</SalesInvoices></SourceDocuments>\r\n</AuditFile>\r\n");
 }
