@@ -242,6 +242,7 @@ struct tkSampleSeries
     QString LastHash;
     QString LastBranchCode;
     QString LastTillCode;
+    TDateTime LastHandEntry;   // when the last hand-written or recovered document was keyed in
 };
 
 // Issues the documents one after the other: numbers them in the series of their store, type and
