@@ -11,10 +11,19 @@
 #include <pugixml.hpp>
 
 class tTK_MercaltoProxy;
+class kReceipt;
+class kReceiptLineProductSale;
 
 enum tkProgressPhase : uint8_t { pp_Loading, pp_Processing };
 // Called synchronously with a percentage from 0 to 100 and a message.
 using tkOnProgress = std::function<void(tkProgressPhase aPhase, int aPercent, const QString& aMessage)>;
+
+// Whom a document is filed under: the key of its customer in the file and that customer's tax number.
+struct tkCustomerKey
+{
+    QString CustomerId;
+    QString TaxId;
+};
 
 class kSAFTPTController
 {
@@ -46,6 +55,11 @@ public:
     // A number that is not a plain integer raises an error and is never sent to the database.
     bool GetInvoice(const QString& aDeviceSerial, const QString& aNumber, TDateTime aDateTime, QString& aInvoiceNumber,
                     TDateTime& aInvoiceDate);
+    // The document's tax number without a country prefix is its customer's key. A named customer
+    // without a tax number gets the final consumer's number and, like a named customer with that
+    // number, a customer of the document's own, keyed by its printed number without blanks and "/".
+    // A document without a tax number has the empty key.
+    static tkCustomerKey CustomerKey(const kReceipt& aReceipt);
 
     // --- Building the document.
     // Loads the period of the branch (which the caller keeps alive) and builds the whole document.
@@ -81,8 +95,24 @@ public:
     const pugi::xml_document* Xml() const { return fXml.get(); }
 
 private:
+    // The printed number and date of the document a credit note refers to; empty when none.
+    struct tkReference
+    {
+        QString InvoiceNo;
+        TDateTime InvoiceDate;
+    };
+
     bool InitConnection();
     bool ReadIniSettings();
+    // The steps of LoadReceipt that meet the model's lists or the registry.
+    tkReference ReferencedInvoice(const kReceipt& aReceipt);
+    void LoadCustomer(const kReceipt& aReceipt, const tkCustomerKey& aKey);
+    // The invoice lines of the document's products, and the tax they carry.
+    void LoadLines(const kReceipt& aReceipt, const tkReference& aReference, kInvoice& aInvoice);
+    std::unique_ptr<kInvoiceLine> LoadSaleLine(const kReceipt& aReceipt, const kReceiptLineProductSale& aSale,
+                                               int aLineNumber, const tkReference& aReference,
+                                               const kInvoice& aInvoice);
+    void LoadProduct(const kInvoiceLine& aLine, bool aService);
     kTaxTableEntry* GetTaxTableEntry(const QString& aCode, Currency aRate, const QString& aDescription);
     // The tax country or region of the branch being exported (empty before the first export).
     QString CurrentTaxCountryRegion() const;

@@ -63,6 +63,135 @@ bool IsCredit(tkReceiptPaymentType aType)
     return aType == rpt_Credit || aType == rpt_CreditOnProducts || aType == rpt_CreditOnServices;
 }
 
+// The stored document, read with its lines' net amounts.
+void ReadStoredDocument(const QString& aXML, kReceipt& aReceipt)
+{
+    pugi::xml_document xml;
+    const QByteArray utf8 = aXML.toUtf8();
+    pugi::xml_parse_result parsed = xml.load_buffer(utf8.constData(), size_t(utf8.size()));
+    if (!parsed)
+        throw Exception(QStringLiteral("Receipt XML not valid (%1 at offset %2)")
+                            .arg(QString::fromLatin1(parsed.description()))
+                            .arg(parsed.offset));
+    aReceipt.SetSupportSpecialChars(true);
+    aReceipt.Deserialize(xml);
+    aReceipt.CalcLinesNetAmount();
+}
+
+// The registry's columns of a stored document that go into the invoice header.
+struct tkStoredHeader
+{
+    QString Hash;
+    QString Status;
+    TDateTime SystemEntryDateTime;
+    QString LastReceiptStatusOperator;
+    TDateTime LastStatusDateTime;
+    QString DocumentType;
+    QString SourceBilling;
+    QString ManualDocumentNumber;
+    QString FiscalId;
+};
+
+tkInvoice_DocumentStatus DocumentStatusOf(const QString& aStatus)
+{
+    if (aStatus == u"N")
+        return ds_Normal;
+    if (aStatus == u"A")
+        return ds_Anulado;
+    throw Exception(QStringLiteral("Status [%1] not yet managed").arg(aStatus));
+}
+
+tkInvoice_InvoiceType InvoiceTypeOf(const QString& aDocumentType)
+{
+    if (aDocumentType == u"FR")
+        return it_FaturaRecibo;
+    if (aDocumentType == u"NC")
+        return it_NotaDeCredito;
+    throw Exception(QStringLiteral("InvoiceType [%1] not yet managed").arg(aDocumentType));
+}
+
+bool IsCreditType(tkInvoice_InvoiceType aType)
+{
+    return aType == it_NotaDeCredito || aType == it_TalaoDeDevolucao;
+}
+
+// The invoice of a stored document, without customer, lines, payments or totals.
+std::unique_ptr<kInvoice> InvoiceHeader(const kReceipt& aReceipt, const tkStoredHeader& aStored)
+{
+    auto invoice = std::make_unique<kInvoice>();
+    invoice->SetATCUD(aStored.FiscalId);
+    invoice->SetInvoiceStatusDate(aStored.LastStatusDateTime);
+    invoice->SetHash(aStored.Hash);
+    invoice->SetSystemEntryDate(aStored.SystemEntryDateTime);
+    invoice->SetDocumentStatus(DocumentStatusOf(aStored.Status));
+    invoice->SetStatusSourceId(aStored.LastReceiptStatusOperator.isEmpty() ? kGeneric
+                                                                           : aStored.LastReceiptStatusOperator);
+    // Documents written by hand or keyed in again name their paper number.
+    const bool manual = aStored.SourceBilling == u"M" || aStored.SourceBilling == u"D";
+    invoice->SetSourceBilling(manual ? sb_Manual : sb_Produzido);
+    invoice->SetHashControl(manual ? QStringLiteral("1-") + aStored.DocumentType + aStored.SourceBilling + u' '
+                                         + aStored.ManualDocumentNumber
+                                   : QStringLiteral("1"));
+    invoice->SetInvoiceDate(aReceipt.BusinessDate());
+    invoice->SetInvoiceType(InvoiceTypeOf(aStored.DocumentType));
+    invoice->SetInvoiceNo(aReceipt.InvoiceNumber());
+    invoice->SetSourceId(aReceipt.OperatorCode().isEmpty() ? kGeneric : aReceipt.OperatorCode());
+    return invoice;
+}
+
+// The product of a line: an uncoded one is known by its description's checksum, a coded one by its
+// code and that checksum, so that one code sold under two descriptions makes two products.
+void SetProduct(kInvoiceLine& aLine, const kReceiptLineProductSale& aSale)
+{
+    const QString description = aSale.Description();
+    const QString hash = kSAFTPTController::TextCrc32Hex(description);
+    aLine.SetProductDescription(description);
+    aLine.SetProductNumberCode(aSale.Code().isEmpty() ? hash : aSale.Code());
+    aLine.SetProductCode(aSale.Code().isEmpty() ? hash : aSale.Code() + u'_' + hash);
+    aLine.SetDescription(description);
+}
+
+// The line's amounts without tax at aTaxRate; a credit note debits what a sale credits.
+void SetAmounts(kInvoiceLine& aLine, const kReceiptLineProductSale& aSale, Currency aTaxRate, bool aCreditType)
+{
+    const Currency hundred(100);
+    const Currency rateBase = hundred + aTaxRate;
+    aLine.SetQuantity(aSale.Quantity());
+    aLine.SetUnitOfMeasure(QStringLiteral("Unidades"));
+    aLine.SetNetAmountVATIncluded(aSale.NetAmount());
+    const Currency taxBase = Currency::MulDiv(aSale.NetAmount(), hundred, rateBase);
+    aLine.SetTaxBase(taxBase);
+    // A line without quantity has no unit price to speak of.
+    aLine.SetUnitPrice(aSale.Quantity() == Currency() ? Currency() : taxBase / aSale.Quantity());
+    if (!aCreditType && aSale.Amount() != aSale.NetAmount())
+        aLine.SetSettlementAmount(Currency::MulDiv(aSale.Amount() - aSale.NetAmount(), hundred, rateBase));
+    if (taxBase > Currency()) {
+        aLine.SetDebitAmount(aCreditType ? taxBase : Currency());
+        aLine.SetCreditAmount(aCreditType ? Currency() : taxBase);
+    } else {
+        aLine.SetCreditAmount(-taxBase);
+    }
+}
+
+// The payments of the document, never more than its total; credit is no payment.
+void AddPayments(const kReceipt& aReceipt, kInvoice& aInvoice)
+{
+    Currency paid;
+    for (const auto& paymentLine : aReceipt.PaymentLines()) {
+        if (IsCredit(paymentLine->PaymentType()))
+            continue;
+        Currency amount = paymentLine->Amount();
+        if (paid + amount > aReceipt.TotalAmount())
+            amount = aReceipt.TotalAmount() - paid;
+        auto payment = std::make_unique<kInvoicePayment>();
+        payment->SetPaymentMechanism(MechanismOf(paymentLine->PaymentType()));
+        payment->SetPaymentAmount(amount);
+        payment->SetPaymentDate(aInvoice.InvoiceDate());
+        paid += amount;
+        aInvoice.Payments().Add(std::move(payment));
+    }
+}
+
 constexpr std::array<uint32_t, 256> kCrcTable = [] {
     std::array<uint32_t, 256> table{};
     for (uint32_t n = 0; n < 256; ++n) {
@@ -210,181 +339,133 @@ bool kSAFTPTController::LoadReceipt(const QString& aXML, const QString& aHash, c
                                     const QString& aDocumentType, const QString& aSourceBilling,
                                     const QString& aManualDocumentNumber, const QString& aFiscalId)
 {
-    // 1. The stored document.
-    pugi::xml_document xml;
-    const QByteArray utf8 = aXML.toUtf8();
-    pugi::xml_parse_result parsed = xml.load_buffer(utf8.constData(), size_t(utf8.size()));
-    if (!parsed)
-        throw Exception(QStringLiteral("Receipt XML not valid (%1 at offset %2)")
-                            .arg(QString::fromLatin1(parsed.description()))
-                            .arg(parsed.offset));
     kReceipt receipt;
-    receipt.SetSupportSpecialChars(true);
-    receipt.Deserialize(xml);
-    receipt.CalcLinesNetAmount();
-
-    // 2. The document a credit note refers to.
-    QString refNo;
-    TDateTime refDate;
-    const tkOriginalReceipt& original = receipt.OriginalReceipt();
-    if (!original.ReceiptNumber.isEmpty()) {
-        if (!IsPlainNumber(original.ReceiptNumber))
-            throw Exception(QStringLiteral("Document %1 refers to the receipt number \"%2\", which is not a plain "
-                                           "number")
-                                .arg(receipt.InvoiceNumber(), original.ReceiptNumber));
-        GetInvoice(original.DeviceSerialNumber, original.ReceiptNumber, original.ReceiptDateTime, refNo, refDate);
-    }
-
-    // 3. The invoice header.
-    auto invoice = std::make_unique<kInvoice>();
-    invoice->SetATCUD(aFiscalId);
-    invoice->SetInvoiceStatusDate(aLastStatusDateTime);
-    invoice->SetHash(aHash);
-    invoice->SetSystemEntryDate(aSystemEntryDateTime);
-    if (aStatus == u"N")
-        invoice->SetDocumentStatus(ds_Normal);
-    else if (aStatus == u"A")
-        invoice->SetDocumentStatus(ds_Anulado);
-    else
-        throw Exception(QStringLiteral("Status [%1] not yet managed").arg(aStatus));
-    invoice->SetStatusSourceId(aLastReceiptStatusOperator.isEmpty() ? kGeneric : aLastReceiptStatusOperator);
-    const bool manual = aSourceBilling == u"M" || aSourceBilling == u"D";
-    invoice->SetSourceBilling(manual ? sb_Manual : sb_Produzido);
-    invoice->SetHashControl(manual
-                                ? QStringLiteral("1-") + aDocumentType + aSourceBilling + u' ' + aManualDocumentNumber
-                                : QStringLiteral("1"));
-    invoice->SetInvoiceDate(receipt.BusinessDate());
-    if (aDocumentType == u"FR")
-        invoice->SetInvoiceType(it_FaturaRecibo);
-    else if (aDocumentType == u"NC")
-        invoice->SetInvoiceType(it_NotaDeCredito);
-    else
-        throw Exception(QStringLiteral("InvoiceType [%1] not yet managed").arg(aDocumentType));
-    invoice->SetInvoiceNo(receipt.InvoiceNumber());
-    invoice->SetSourceId(receipt.OperatorCode().isEmpty() ? kGeneric : receipt.OperatorCode());
-
-    // 4. The customer's key: the tax number without a country prefix; a named customer without a tax
-    // number gets a customer of the document's own.
-    QString customerId;
-    QString taxCode = receipt.CustomerTaxCode();
-    if (!taxCode.isEmpty()) {
-        if (taxCode.size() >= 2 && taxCode[0] > u'9' && taxCode[1] > u'9')
-            taxCode.remove(0, 2);
-        customerId = taxCode;
-        const bool consumerName = TrimControls(receipt.CustomerBusinessName()) == kConsumerName;
-        if (taxCode.isEmpty() && !consumerName)
-            taxCode = kConsumerTaxId;
-        if (taxCode == kConsumerTaxId && !consumerName)
-            customerId = QString(receipt.InvoiceNumber()).remove(u' ').remove(u'/');
-        receipt.SetCustomerTaxCode(taxCode);
-    }
-    invoice->SetCustomerId(customerId);
-
-    // 5. The customer.
-    if (!fCustomers->GetByCode(customerId)) {
-        auto customer = std::make_unique<kCustomer>();
-        customer->SetCustomerId(customerId);
-        customer->SetAccountId(kUnknown);
-        customer->SetCustomerTaxId(receipt.CustomerTaxCode());
-        customer->SetCompanyName(receipt.CustomerBusinessName());
-        kAddress& billing = customer->BillingAddress();
-        billing.AddressDetail = receipt.CustomerAddress();
-        billing.City = receipt.CustomerCity();
-        billing.PostalCode = receipt.CustomerZipCode();
-        billing.Country = receipt.CustomerCountry();
-        fCustomers->Add(std::move(customer));
-    }
-
-    // 6. The lines of products sold or returned.
-    const bool creditType = invoice->InvoiceType() == it_NotaDeCredito || invoice->InvoiceType() == it_TalaoDeDevolucao;
-    const Currency hundred(100);
-    int n = 0;
-    Currency taxPayable;
-    for (const auto& receiptLine : receipt.Lines()) {
-        const auto* sale = dynamic_cast<const kReceiptLineProductSale*>(receiptLine.get());
-        if (!sale)
-            continue;
-        ++n;
-        const kReceiptTaxLine* taxLine = receipt.Taxes().GetByTaxCode(sale->TaxCode());
-        if (!taxLine)
-            throw Exception(QStringLiteral("Document %1: tax code [%2] of line %3 has no tax line")
-                                .arg(receipt.InvoiceNumber(), sale->TaxCode())
-                                .arg(n));
-        const kTaxTableEntry* entry =
-            GetTaxTableEntry(taxLine->TaxCode(), taxLine->TaxRate(), taxLine->TaxDescription());
-        const Currency rateBase = hundred + entry->TaxPercentage();
-
-        auto line = std::make_unique<kInvoiceLine>();
-        line->SetLineNumber(n);
-        if (!refNo.isEmpty()) {
-            line->SetReferenceInvoiceNumber(refNo);
-            line->SetReferenceInvoiceDate(refDate);
-        }
-        const QString description = sale->Description();
-        const QString hash = TextCrc32Hex(description);
-        line->SetProductDescription(description);
-        line->SetProductNumberCode(sale->Code().isEmpty() ? hash : sale->Code());
-        line->SetProductCode(sale->Code().isEmpty() ? hash : sale->Code() + u'_' + hash);
-        line->SetQuantity(sale->Quantity());
-        line->SetUnitOfMeasure(QStringLiteral("Unidades"));
-        line->SetNetAmountVATIncluded(sale->NetAmount());
-        const Currency taxBase = Currency::MulDiv(sale->NetAmount(), hundred, rateBase);
-        line->SetTaxBase(taxBase);
-        // A line without quantity has no unit price to speak of.
-        line->SetUnitPrice(sale->Quantity() == Currency() ? Currency() : taxBase / sale->Quantity());
-        if (!creditType && sale->Amount() != sale->NetAmount())
-            line->SetSettlementAmount(Currency::MulDiv(sale->Amount() - sale->NetAmount(), hundred, rateBase));
-        line->SetTaxPointDate(invoice->InvoiceDate());
-        line->SetDescription(description);
-        if (taxBase > Currency()) {
-            line->SetDebitAmount(creditType ? taxBase : Currency());
-            line->SetCreditAmount(creditType ? Currency() : taxBase);
-        } else {
-            line->SetCreditAmount(-taxBase);
-        }
-        line->SetTaxType(tt_IVA);
-        line->SetTaxCountryRegion(CurrentTaxCountryRegion());
-        line->SetTaxCode(entry->TaxCode());
-        line->SetTaxPTCode(entry->TaxPTCode());
-        line->SetTaxPercentage(entry->TaxPercentage());
-        if (entry->TaxPercentage() == Currency()) {
-            line->SetTaxExemptionReason(taxLine->TaxDescription());
-            line->SetTaxExemptionCode(entry->TaxCode());
-        }
-        taxPayable += sale->NetAmount() - taxBase;
-
-        if (!fProducts->GetByCode(line->ProductCode())) {
-            auto product = std::make_unique<kProduct>();
-            product->SetProductType(sale->Attribute() == rla_Service ? pt_Servicos : pt_Produtos);
-            product->SetProductCode(line->ProductCode());
-            product->SetProductDescription(line->ProductDescription());
-            product->SetProductNumberCode(line->ProductNumberCode());
-            fProducts->Add(std::move(product));
-        }
-        invoice->Lines().Add(std::move(line));
-    }
-    invoice->SetTaxPayable(taxPayable);
-
-    // 7. Payments, never more than the document's total.
-    Currency paid;
-    for (const auto& paymentLine : receipt.PaymentLines()) {
-        if (IsCredit(paymentLine->PaymentType()))
-            continue;
-        if (paid + paymentLine->Amount() > receipt.TotalAmount())
-            paymentLine->SetAmount(receipt.TotalAmount() - paid);
-        auto payment = std::make_unique<kInvoicePayment>();
-        payment->SetPaymentMechanism(MechanismOf(paymentLine->PaymentType()));
-        payment->SetPaymentAmount(paymentLine->Amount());
-        payment->SetPaymentDate(invoice->InvoiceDate());
-        paid += paymentLine->Amount();
-        invoice->Payments().Add(std::move(payment));
-    }
-
-    // 8. Totals.
-    invoice->SetNetTotal(receipt.TotalAmount() - taxPayable);
+    ReadStoredDocument(aXML, receipt);
+    const tkReference reference = ReferencedInvoice(receipt);
+    auto invoice = InvoiceHeader(receipt, {.Hash = aHash,
+                                           .Status = aStatus,
+                                           .SystemEntryDateTime = aSystemEntryDateTime,
+                                           .LastReceiptStatusOperator = aLastReceiptStatusOperator,
+                                           .LastStatusDateTime = aLastStatusDateTime,
+                                           .DocumentType = aDocumentType,
+                                           .SourceBilling = aSourceBilling,
+                                           .ManualDocumentNumber = aManualDocumentNumber,
+                                           .FiscalId = aFiscalId});
+    const tkCustomerKey customer = CustomerKey(receipt);
+    invoice->SetCustomerId(customer.CustomerId);
+    LoadCustomer(receipt, customer);
+    LoadLines(receipt, reference, *invoice);
+    AddPayments(receipt, *invoice);
+    invoice->SetNetTotal(receipt.TotalAmount() - invoice->TaxPayable());
     invoice->SetGrossTotal(receipt.TotalAmount());
     fSalesInvoices->Add(std::move(invoice));
     return true;
+}
+
+kSAFTPTController::tkReference kSAFTPTController::ReferencedInvoice(const kReceipt& aReceipt)
+{
+    tkReference reference;
+    const tkOriginalReceipt& original = aReceipt.OriginalReceipt();
+    if (original.ReceiptNumber.isEmpty())
+        return reference;
+    if (!IsPlainNumber(original.ReceiptNumber))
+        throw Exception(QStringLiteral("Document %1 refers to the receipt number \"%2\", which is not a plain number")
+                            .arg(aReceipt.InvoiceNumber(), original.ReceiptNumber));
+    GetInvoice(original.DeviceSerialNumber, original.ReceiptNumber, original.ReceiptDateTime, reference.InvoiceNo,
+               reference.InvoiceDate);
+    return reference;
+}
+
+tkCustomerKey kSAFTPTController::CustomerKey(const kReceipt& aReceipt)
+{
+    tkCustomerKey key{QString(), aReceipt.CustomerTaxCode()};
+    if (key.TaxId.isEmpty())
+        return key;
+    if (key.TaxId.size() >= 2 && key.TaxId[0] > u'9' && key.TaxId[1] > u'9')
+        key.TaxId.remove(0, 2);
+    key.CustomerId = key.TaxId;
+    const bool consumerName = TrimControls(aReceipt.CustomerBusinessName()) == kConsumerName;
+    if (key.TaxId.isEmpty() && !consumerName)
+        key.TaxId = kConsumerTaxId;
+    if (key.TaxId == kConsumerTaxId && !consumerName)
+        key.CustomerId = QString(aReceipt.InvoiceNumber()).remove(u' ').remove(u'/');
+    return key;
+}
+
+void kSAFTPTController::LoadCustomer(const kReceipt& aReceipt, const tkCustomerKey& aKey)
+{
+    if (fCustomers->GetByCode(aKey.CustomerId))
+        return;
+    auto customer = std::make_unique<kCustomer>();
+    customer->SetCustomerId(aKey.CustomerId);
+    customer->SetAccountId(kUnknown);
+    customer->SetCustomerTaxId(aKey.TaxId);
+    customer->SetCompanyName(aReceipt.CustomerBusinessName());
+    kAddress& billing = customer->BillingAddress();
+    billing.AddressDetail = aReceipt.CustomerAddress();
+    billing.City = aReceipt.CustomerCity();
+    billing.PostalCode = aReceipt.CustomerZipCode();
+    billing.Country = aReceipt.CustomerCountry();
+    fCustomers->Add(std::move(customer));
+}
+
+void kSAFTPTController::LoadLines(const kReceipt& aReceipt, const tkReference& aReference, kInvoice& aInvoice)
+{
+    int n = 0;
+    Currency taxPayable;
+    for (const auto& receiptLine : aReceipt.Lines()) {
+        if (const auto* sale = dynamic_cast<const kReceiptLineProductSale*>(receiptLine.get())) {
+            auto line = LoadSaleLine(aReceipt, *sale, ++n, aReference, aInvoice);
+            taxPayable += line->NetAmountVATIncluded() - line->TaxBase();
+            aInvoice.Lines().Add(std::move(line));
+        }
+    }
+    aInvoice.SetTaxPayable(taxPayable);
+}
+
+std::unique_ptr<kInvoiceLine> kSAFTPTController::LoadSaleLine(const kReceipt& aReceipt,
+                                                              const kReceiptLineProductSale& aSale, int aLineNumber,
+                                                              const tkReference& aReference, const kInvoice& aInvoice)
+{
+    const kReceiptTaxLine* taxLine = aReceipt.Taxes().GetByTaxCode(aSale.TaxCode());
+    if (!taxLine)
+        throw Exception(QStringLiteral("Document %1: tax code [%2] of line %3 has no tax line")
+                            .arg(aReceipt.InvoiceNumber(), aSale.TaxCode())
+                            .arg(aLineNumber));
+    const kTaxTableEntry* entry = GetTaxTableEntry(taxLine->TaxCode(), taxLine->TaxRate(), taxLine->TaxDescription());
+
+    auto line = std::make_unique<kInvoiceLine>();
+    line->SetLineNumber(aLineNumber);
+    if (!aReference.InvoiceNo.isEmpty()) {
+        line->SetReferenceInvoiceNumber(aReference.InvoiceNo);
+        line->SetReferenceInvoiceDate(aReference.InvoiceDate);
+    }
+    SetProduct(*line, aSale);
+    SetAmounts(*line, aSale, entry->TaxPercentage(), IsCreditType(aInvoice.InvoiceType()));
+    line->SetTaxPointDate(aInvoice.InvoiceDate());
+    line->SetTaxType(tt_IVA);
+    line->SetTaxCountryRegion(CurrentTaxCountryRegion());
+    line->SetTaxCode(entry->TaxCode());
+    line->SetTaxPTCode(entry->TaxPTCode());
+    line->SetTaxPercentage(entry->TaxPercentage());
+    if (entry->TaxPercentage() == Currency()) {
+        line->SetTaxExemptionReason(taxLine->TaxDescription());
+        line->SetTaxExemptionCode(entry->TaxCode());
+    }
+    LoadProduct(*line, aSale.Attribute() == rla_Service);
+    return line;
+}
+
+void kSAFTPTController::LoadProduct(const kInvoiceLine& aLine, bool aService)
+{
+    if (fProducts->GetByCode(aLine.ProductCode()))
+        return;
+    auto product = std::make_unique<kProduct>();
+    product->SetProductType(aService ? pt_Servicos : pt_Produtos);
+    product->SetProductCode(aLine.ProductCode());
+    product->SetProductDescription(aLine.ProductDescription());
+    product->SetProductNumberCode(aLine.ProductNumberCode());
+    fProducts->Add(std::move(product));
 }
 
 bool kSAFTPTController::GetInvoice(const QString&, const QString& aNumber, TDateTime aDateTime, QString& aInvoiceNumber,

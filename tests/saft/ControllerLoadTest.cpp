@@ -2,6 +2,7 @@
 #include "Exception.h"
 #include "ExportFixture.h"
 #include "TestSupport.h"
+#include "uTkReceipt.h"
 
 namespace {
 Currency Money(const char* aText)
@@ -127,6 +128,39 @@ TEST_F(ExportTest, CustomerKeys)
     EXPECT_EQ(customers.GetByCode("FRA17")->CustomerTaxId(), "999999990");
     EXPECT_EQ(customers.GetByCode("FRA17")->CompanyName(), "Rui Costa");
     EXPECT_EQ(customers.GetByCode("123456789")->BillingAddress().PostalCode, "1000-001");
+}
+
+TEST(CustomerKeyTest, TheTaxNumberWithoutPrefixOrADocumentOfItsOwn)
+{
+    struct Case
+    {
+        const char* taxCode;
+        const char* name;
+        const char* customerId;
+        const char* taxId;
+    };
+    const Case cases[] = {
+        {"", "Ana Lda", "", ""},                                            // no tax number: no key
+        {"123456789", "Ana Lda", "123456789", "123456789"},                 // a plain tax number
+        {"PT123456789", "Ana Lda", "123456789", "123456789"},               // its country prefix goes
+        {"ES12345678Z", "Ana Lda", "12345678Z", "12345678Z"},               // any two letters are a prefix
+        {"9A1234567", "Ana Lda", "9A1234567", "9A1234567"},                 // a digit first is no prefix
+        {"P12345678", "Ana Lda", "P12345678", "P12345678"},                 // nor is a lone letter
+        {"999999990", "CONSUMIDOR FINAL", "999999990", "999999990"},        // the final consumer
+        {"PT999999990", " CONSUMIDOR FINAL\t", "999999990", "999999990"},   // named with blanks around
+        {"PT", "CONSUMIDOR FINAL", "", ""},                                 // a bare prefix of the consumer
+        {"999999990", "Rui Costa", "FR2024A17", "999999990"},               // named with the consumer's number
+        {"PT", "Rui Costa", "FR2024A17", "999999990"},                      // named with no number
+    };
+    for (const Case& c : cases) {
+        kReceipt receipt;
+        receipt.SetCustomerTaxCode(QString::fromUtf8(c.taxCode));
+        receipt.SetCustomerBusinessName(QString::fromUtf8(c.name));
+        receipt.SetInvoiceNumber(QStringLiteral("FR 2024A/17"));
+        const tkCustomerKey key = kSAFTPTController::CustomerKey(receipt);
+        EXPECT_EQ(key.CustomerId, c.customerId) << c.taxCode << " " << c.name;
+        EXPECT_EQ(key.TaxId, c.taxId) << c.taxCode << " " << c.name;
+    }
 }
 
 TEST_F(ExportTest, UnmanagedStatusesAndTypesEndTheExport)
