@@ -42,8 +42,8 @@ DEMO_TEST_DIR = $(DEMO_DIR)/test
 demo-test-folders: demo
 	@mkdir -p $(DEMO_TEST_DIR)/a/b $(DEMO_TEST_DIR)/Output
 	@printf '[auditexport]\r\nDataSource=sqlite\r\nDBName=%s\r\n' $(DEMO_DIR)/sample-registry.db > $(DEMO_TEST_DIR)/a/b/auditexport.ini
-	@if test -f $(DEMO_DIR)/_PTPublicKey.pem; then cp $(DEMO_DIR)/_PTPublicKey.pem $(DEMO_TEST_DIR)/Output/; \
-	  else cp tools/demo-key/demo-public-key.pem $(DEMO_TEST_DIR)/Output/_PTPublicKey.pem; fi
+	@rm -f $(DEMO_TEST_DIR)/Output/_PTPublicKey.pem
+	@if test -f $(DEMO_DIR)/_PTPublicKey.pem; then cp $(DEMO_DIR)/_PTPublicKey.pem $(DEMO_TEST_DIR)/Output/; fi
 
 demo-test: demo-test-folders
 	@cd $(DEMO_TEST_DIR)/a/b && $(BIN)/apps/auditexport/auditexport /TEST

@@ -116,9 +116,9 @@ int Check(const tArguments& aArguments, kFindings& aFindings, qint64& aDocuments
     }
     const qint64 size = file.size();
     file.close();
+    // A key that cannot be read ends in exit code 2, but the rest of the file is still checked.
     std::optional<TRsaSha1Key> key;
-    if (!aArguments.PublicKey.isEmpty() && !(key = ReadPublicKey(aArguments.PublicKey, aFindings)))
-        return sce_Usage;
+    const bool keyFailed = !aArguments.PublicKey.isEmpty() && !(key = ReadPublicKey(aArguments.PublicKey, aFindings));
 
     kAuditFileChecks checks(aFindings, key ? &*key : nullptr);
     tkReadProgress progress;
@@ -129,6 +129,8 @@ int Check(const tArguments& aArguments, kFindings& aFindings, qint64& aDocuments
         };
     ReadAuditFile(aArguments.Saft, checks, aFindings, progress);
     aDocuments = checks.Documents();
+    if (keyFailed)
+        return sce_Usage;
     return aFindings.Valid() ? sce_Valid : sce_NotValid;
 }
 }

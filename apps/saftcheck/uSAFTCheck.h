@@ -4,7 +4,7 @@
 //   saftcheck --saft <file> [--publicKey <pem>] [--output <report>]
 // It checks the audit file and writes the report to <report>, or to standard output. With --output the
 // report is written whatever happens, a missing file or key included, so that whoever waits for it never
-// waits in vain.
+// waits in vain. A key that cannot be read still lets the rest of the file be checked.
 
 #include <QString>
 #include <QStringList>

@@ -232,7 +232,8 @@ TEST_F(SaftCheck, TheReportIsWrittenOnEveryExit)
          "the audit file \"" + fDir.filePath("missing.xml") + "\" cannot be opened"},
         {{"--saft", audit, "--publicKey", fDir.filePath("missing.pem"), "--output", report},
          2,
-         "the public key \"" + fDir.filePath("missing.pem") + "\" cannot be opened"},
+         ": 5 documents, 1 errors, 0 warnings: not valid\nerror: the public key \"" + fDir.filePath("missing.pem")
+             + "\" cannot be opened"},
         {{"--saft", audit, "--publicKey", notPem, "--output", report}, 2, "is not an RSA public key in PEM form"},
         {{"--output", report}, 2, "No audit file given: use --saft <file>"},
         {{"--saft", audit, "--frobnicate", "--output", report}, 2, "Unknown option \"--frobnicate\""},
