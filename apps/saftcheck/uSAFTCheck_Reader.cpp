@@ -11,6 +11,7 @@
 #include <libxml/xmlreader.h>
 #include <libxml/xmlschemas.h>
 #include <memory>
+#include <vector>
 
 namespace {
 const QString kNamespace = QStringLiteral("urn:OECD:StandardAuditFile-Tax:PT_1.04_01");
@@ -22,20 +23,58 @@ struct Free
     void operator()(xmlTextReader* p) const { xmlFreeTextReader(p); }
     void operator()(xmlSchema* p) const { xmlSchemaFree(p); }
     void operator()(xmlSchemaParserCtxt* p) const { xmlSchemaFreeParserCtxt(p); }
+    void operator()(xmlDoc* p) const { xmlFreeDoc(p); }
 };
 
-// The compiled schema, from the copy the program carries.
-std::unique_ptr<xmlSchema, Free> LoadSchema()
+// Drops the schema's uniqueness and reference constraints over the documents and journal entries: a validator
+// keeps every key they select until the end of the file, so memory would grow with the documents. The checks
+// of saftcheck do that work for sales invoices in bounded memory; those over the master files stay.
+void DropDocumentConstraints(xmlDoc* aSchema)
+{
+    std::vector<xmlNode*> dropped;
+    for (xmlNode* element = xmlDocGetRootElement(aSchema)->children; element; element = element->next) {
+        for (xmlNode* node = element->type == XML_ELEMENT_NODE ? element->children : nullptr; node; node = node->next) {
+            const QByteArray name = reinterpret_cast<const char*>(node->name);
+            if (node->type != XML_ELEMENT_NODE || (name != "unique" && name != "keyref" && name != "key"))
+                continue;
+            for (xmlNode* selector = node->children; selector; selector = selector->next) {
+                xmlChar* path = selector->type == XML_ELEMENT_NODE ? xmlGetProp(selector, BAD_CAST "xpath") : nullptr;
+                const QByteArray xpath = path ? reinterpret_cast<const char*>(path) : "";
+                xmlFree(path);
+                if (xpath.startsWith("ns:SourceDocuments") || xpath.startsWith("ns:GeneralLedgerEntries"))
+                    dropped.push_back(node);
+            }
+        }
+    }
+    for (xmlNode* node : dropped) {
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
+    }
+}
+
+// The compiled schema, from the copy the program carries, with the document it was compiled from.
+struct tCompiledSchema
+{
+    std::unique_ptr<xmlDoc, Free> Document;
+    std::unique_ptr<xmlSchema, Free> Schema;
+};
+
+tCompiledSchema LoadSchema()
 {
     QFile file(QStringLiteral(":/saft/schema/SAFTPT_1_04_01_xsd10.xsd"));
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("The program's copy of the schema is missing"));
     const QByteArray text = file.readAll();
-    std::unique_ptr<xmlSchemaParserCtxt, Free> parser(xmlSchemaNewMemParserCtxt(text.constData(), int(text.size())));
+    std::unique_ptr<xmlDoc, Free> document(
+        xmlReadMemory(text.constData(), int(text.size()), "SAFTPT_1_04_01_xsd10.xsd", nullptr, XML_PARSE_NONET));
+    if (!document)
+        throw Exception(QStringLiteral("The program's copy of the schema is not XML"));
+    DropDocumentConstraints(document.get());
+    std::unique_ptr<xmlSchemaParserCtxt, Free> parser(xmlSchemaNewDocParserCtxt(document.get()));
     std::unique_ptr<xmlSchema, Free> schema(parser ? xmlSchemaParse(parser.get()) : nullptr);
     if (!schema)
         throw Exception(QStringLiteral("The program's copy of the schema does not compile"));
-    return schema;
+    return {std::move(document), std::move(schema)};
 }
 
 QString Text(const xmlChar* aText)
@@ -127,7 +166,7 @@ bool TAuditFileReader::Read(const QString& aFileName, const tkReadProgress& aPro
     if (!reader)
         throw Exception(QStringLiteral("Unable to read \"%1\"").arg(aFileName));
     fReader = reader.get();
-    xmlTextReaderSetSchema(fReader, schema.get());
+    xmlTextReaderSetSchema(fReader, schema.Schema.get());
     // The reader's own error handler receives the wrong context once the schema is plugged into the
     // parser, so errors come through the thread's handler while the file is read.
     const struct Handler

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
@@ -115,6 +116,10 @@ TEST_F(SaftCheck, EveryDamageIsFound)
                   "<ProductDescription>Artigo P1</ProductDescription><Quantity>1.00</Quantity><UnitOfMeasure>"
                   "UN</UnitOfMeasure><UnitPrice>20"),
          {"FR 2024A/2: CustomerID C9 is not among the customers of MasterFiles"}},
+        {"a document listed twice",
+         Replaced(valid, second, second + second),
+         {"FR 2024A/2: the number appears more than once in the series",
+          "SalesInvoices NumberOfEntries 5 is not the number of documents, 6"}},
         {"a wrong ATCUD",
          Replaced(valid, "<ATCUD>AAJFJ4KQ-4</ATCUD>", "<ATCUD>AAJFJ4KQ-5</ATCUD>"),
          {"FR 2024A/4: ATCUD \"AAJFJ4KQ-5\" is not the series' validation code followed by \"-4\""}},
@@ -136,7 +141,7 @@ TEST_F(SaftCheck, EveryDamageIsFound)
     for (const Case& c : cases) {
         const tRun run = Check(c.text);
         EXPECT_EQ(run.exitCode, 1) << c.damage;
-        EXPECT_TRUE(run.report.contains(": 5 documents") || run.report.contains(": 4 documents")) << c.damage;
+        EXPECT_TRUE(run.report.contains(QRegularExpression(": [456] documents, "))) << c.damage;
         EXPECT_TRUE(run.report.contains("errors, 0 warnings: not valid\n")) << c.damage << "\n"
                                                                             << run.report.toStdString();
         for (const QString& finding : c.findings)
