@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test demo registryadmin-demo clean
+.PHONY: deps configure build test demo demo-test-folders demo-test demo-test-screenshot registryadmin-demo clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -21,11 +21,38 @@ test: build
 # auditexport.ini.
 DEMO_DIR = $(abspath $(BUILD_DIR))/demo
 
+BIN = $(abspath $(BUILD_DIR))
+DEMO_FILE = SAFT-PT_001_20240101_20241231.xml
+
+# The export is checked by saftcheck, with the sample's public key when the sample has one; the summary
+# line of its report ends the demo, and its exit code is the demo's.
 demo: configure
-	@cmake --build $(BUILD_DIR) --target auditexport make-sample-registry
+	@cmake --build $(BUILD_DIR) --target auditexport saftcheck make-sample-registry
 	@mkdir -p $(DEMO_DIR)
-	@cd $(DEMO_DIR) && { test -f sample-registry.db || $(abspath $(BUILD_DIR))/tools/sampleregistry/make-sample-registry; }
-	@cd $(DEMO_DIR) && $(abspath $(BUILD_DIR))/apps/auditexport/auditexport /BATCH /STORE=001 /YEAR=2024
+	@cd $(DEMO_DIR) && { test -f sample-registry.db || $(BIN)/tools/sampleregistry/make-sample-registry; }
+	@cd $(DEMO_DIR) && $(BIN)/apps/auditexport/auditexport /BATCH /STORE=001 /YEAR=2024
+	@cd $(DEMO_DIR) && { $(BIN)/apps/saftcheck/saftcheck --saft $(DEMO_FILE) --output saftcheck-report.txt \
+	  $$(test -f _PTPublicKey.pem && echo --publicKey _PTPublicKey.pem); status=$$?; \
+	  head -n 1 saftcheck-report.txt; exit $$status; }
+
+# Test mode in the folders it expects: run in test/a/b, it writes test/Output/SAFT-PT_Test.xml and shows
+# saftcheck's report of it.
+DEMO_TEST_DIR = $(DEMO_DIR)/test
+
+demo-test-folders: demo
+	@mkdir -p $(DEMO_TEST_DIR)/a/b $(DEMO_TEST_DIR)/Output
+	@printf '[auditexport]\r\nDataSource=sqlite\r\nDBName=%s\r\n' $(DEMO_DIR)/sample-registry.db > $(DEMO_TEST_DIR)/a/b/auditexport.ini
+	@rm -f $(DEMO_TEST_DIR)/Output/_PTPublicKey.pem
+	@if test -f $(DEMO_DIR)/_PTPublicKey.pem; then cp $(DEMO_DIR)/_PTPublicKey.pem $(DEMO_TEST_DIR)/Output/; fi
+
+demo-test: demo-test-folders
+	@cd $(DEMO_TEST_DIR)/a/b && $(BIN)/apps/auditexport/auditexport /TEST
+
+# The picture of test mode in docs/, taken on a virtual display.
+demo-test-screenshot: demo-test-folders
+	@cmake --build $(BUILD_DIR) --target testmode-screenshot
+	@cd $(DEMO_TEST_DIR)/a/b && xvfb-run -a -s "-screen 0 1280x720x24" \
+	  $(BIN)/apps/auditexport/testmode-screenshot 2024 $(CURDIR)/docs/auditexport-test-mode.png
 
 # The setup window on the demo registry; the registry is made first when it is missing.
 registryadmin-demo: configure

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-odbc
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
-  libpugixml-dev
+  libpugixml-dev libxml2-dev libssl-dev openssl
   googletest libgtest-dev
   libxml2-utils
   clang libclang-rt-14-dev clang-format

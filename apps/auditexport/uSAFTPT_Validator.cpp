@@ -14,9 +14,11 @@
 
 namespace {
 #ifdef Q_OS_WIN
-const QString kDefaultValidator = QStringLiteral("Validador.exe");
+const QString kOutsideValidator = QStringLiteral("Validador.exe");
+const QString kSaftCheck = QStringLiteral("saftcheck.exe");
 #else
-const QString kDefaultValidator = QStringLiteral("Validador");
+const QString kOutsideValidator = QStringLiteral("Validador");
+const QString kSaftCheck = QStringLiteral("saftcheck");
 #endif
 constexpr int kPollMs = 500;
 
@@ -26,13 +28,19 @@ QString OutputPath(const QString& aName)
 }
 }
 
+QString DefaultValidator(const QString& aExeDir)
+{
+    const QFileInfo saftcheck(QDir(aExeDir).filePath(kSaftCheck));
+    return saftcheck.isFile() && saftcheck.isExecutable() ? saftcheck.absoluteFilePath() : kOutsideValidator;
+}
+
 tkValidatorSettings ReadValidatorSettings()
 {
     tkAuditExportSettings ini;
     tkValidatorSettings settings;
     settings.Program = ini.Value(QStringLiteral("Validator"));
     if (settings.Program.isEmpty())
-        settings.Program = kDefaultValidator;
+        settings.Program = DefaultValidator(GetExeDir());
     bool ok = false;
     int timeout = ini.Value(QStringLiteral("ValidatorTimeout")).toInt(&ok);
     if (ok && timeout > 0)

@@ -157,6 +157,27 @@ TEST(AuditExportTestMode, TheValidatorsReportIsReadAndItsSilenceIsBounded)
     }
 }
 
+TEST(AuditExportTestMode, SaftCheckChecksTheTestFileAndItsReportIsShown)
+{
+    TRegistryFixture registry;
+    StoreSales(registry);
+    kSAFTPTController controller;
+    auto branches = controller.LoadBranches();
+    controller.Process(branches->Items(0), TDateTime::EncodeDate(2024, 1, 1), TDateTime::EncodeDate(2024, 12, 31));
+    QDir().mkpath(registry.Path("bin/run"));
+    QDir().mkpath(registry.Path("Output"));
+    QDir::setCurrent(registry.Path("bin/run"));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("SAFT_SOURCE_DIR") + "/tools/demo-key/demo-public-key.pem",
+                            registry.Path("Output/_PTPublicKey.pem")));
+
+    const QString report = ValidateWithValidator(controller, {SAFTCHECK_EXE, 60});
+    // The stored hashes of the fixture are no signatures: everything else holds.
+    EXPECT_TRUE(report.startsWith(QDir::toNativeSeparators("../../Output/SAFT-PT_Test.xml")
+                                  + ": 3 documents, 3 errors, 0 warnings: not valid"))
+        << report.toStdString();
+    EXPECT_EQ(report.count("the Hash does not verify with the public key"), 3) << report.toStdString();
+}
+
 TEST(AuditExportTestMode, TheValidatorComesFromTheSettingsFile)
 {
     TRegistryFixture registry;
@@ -168,4 +189,9 @@ TEST(AuditExportTestMode, TheValidatorComesFromTheSettingsFile)
     ini.close();
     EXPECT_EQ(ReadValidatorSettings().Program, "/opt/check/validator");
     EXPECT_EQ(ReadValidatorSettings().TimeoutSeconds, 5);
+
+    // Without the key, saftcheck beside the program, else the outside validator of old.
+    EXPECT_EQ(DefaultValidator(registry.Path("")), "Validador");
+    WriteScript(registry.Path("saftcheck"), "#!/bin/sh\n");
+    EXPECT_EQ(DefaultValidator(registry.Path("")), registry.Path("saftcheck"));
 }

@@ -74,10 +74,9 @@ TCurrentDirScope::~TCurrentDirScope()
     QDir::setCurrent(fPrevious);
 }
 
-QString SharedDir()
+QString SchemaFile()
 {
-    QString dir = qEnvironmentVariable("SAFT_SHARED_DIR");
-    return (!dir.isEmpty() && QDir(dir).exists()) ? QDir(dir).absolutePath() : QString();
+    return qEnvironmentVariable("SAFT_SOURCE_DIR") + QStringLiteral("/saft/schema/SAFTPT_1_04_01_xsd10.xsd");
 }
 
 QByteArray ReadFileBytes(const QString& aFileName)
@@ -88,13 +87,8 @@ QByteArray ReadFileBytes(const QString& aFileName)
 
 void ExpectValidAuditFile(const QString& aFileName)
 {
-    const QString schema = SharedDir() + QStringLiteral("/saft/SAFTPT_1_04_01_xsd10.xsd");
-    if (SharedDir().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
-        GTEST_LOG_(INFO) << "schema check skipped: no ../shared/saft or no xmllint";
-        return;
-    }
     QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, aFileName});
-    lint.waitForFinished(60000);
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), SchemaFile(), aFileName});
+    ASSERT_TRUE(lint.waitForFinished(60000)) << "xmllint did not run: " << lint.errorString().toStdString();
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }

@@ -54,10 +54,9 @@ private:
     QString fPrevious;
 };
 
-// The shared folder beside the project (schema files), empty when it is absent.
-QString SharedDir();
-// Validates an audit file against the official schema with xmllint, when the schema and xmllint are
-// at hand (the test says so in its log otherwise).
+// The project's copy of the audit file's schema in its XML Schema 1.0 form, for xmllint.
+QString SchemaFile();
+// Validates an audit file against the official schema with xmllint.
 void ExpectValidAuditFile(const QString& aFileName);
 // Reads a whole file as bytes; empty when missing.
 QByteArray ReadFileBytes(const QString& aFileName);

@@ -5,9 +5,7 @@
 #include "uSAFTPT_Controller.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -77,15 +75,7 @@ TEST(SampleRegistryExport, EveryPathIsTakenAndTheFileIsValid)
                              "payment TR", "tax NOR", "tax INT", "tax RED", "tax ISE", "reference", "settlement"})
         EXPECT_TRUE(seen.contains(QString::fromUtf8(kind))) << kind;
 
-    const QString schema = SharedDir() + QStringLiteral("/saft/SAFTPT_1_04_01_xsd10.xsd");
-    if (SharedDir().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
-        GTEST_LOG_(INFO) << "schema check skipped: no ../shared/saft or no xmllint";
-        return;
-    }
-    QProcess lint;
-    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"), schema, fileName});
-    ASSERT_TRUE(lint.waitForFinished(60000));
-    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    ExpectValidAuditFile(fileName);
 }
 
 }

@@ -460,8 +460,12 @@ tkRegistryReceipt kSampleDocuments::Issue(const tkSamplePlan& aPlan, TDateTime a
 
     if (aPlan.Source != u'P') {
         doc.ManualDocumentNumber = ManualNumber(aPlan.Source, documentType, year);
-        // Documents written by hand reach the system a day or a few later.
+        // Documents written by hand reach the system a day or a few later, and take their number as they
+        // are keyed in: never before the one keyed in ahead of them.
         doc.SystemEntryDateTime = Later(aWhen, 86400 * (1 + fRandom.Below(3)) + fRandom.Below(3600));
+        if (doc.SystemEntryDateTime <= series.LastHandEntry)
+            doc.SystemEntryDateTime = Later(series.LastHandEntry, 60);
+        series.LastHandEntry = doc.SystemEntryDateTime;
     } else {
         doc.SystemEntryDateTime = aWhen;
     }

@@ -220,6 +220,7 @@ public:
 struct tkSampleSeries : tkRegistrySeries
 {
     QString Name;
+    TDateTime LastHandEntry;   // when the last hand-written or recovered document was keyed in
 };
 
 // Issues the documents one after the other: numbers them in the series of their store, type and
