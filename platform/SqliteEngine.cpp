@@ -1,6 +1,8 @@
 // The embedded engine: a registry kept in an SQLite file.
 #include "DbEngines.h"
 
+#include "BackOfficeDialect.h"
+#include "BackOfficeFunctions.h"
 #include "DbValues.h"
 #include "Exception.h"
 #include "QtSqlEngine.h"
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <optional>
@@ -158,13 +161,20 @@ public:
         }
         fSession.fLoginTime = TDateTime::Now();
         fSession.fProcessId = QCoreApplication::applicationPid();
+        fBackOffice = ReadsAsBackOffice();
+        if (fBackOffice)
+            PrepareBackOffice();
     }
 
     std::unique_ptr<TDbCursor> OpenCursor(const TDbStatement& aStatement) override
     {
         if (auto translated = SqliteDialect::Translate(aStatement.fText.Sql(), fSession))
             return std::make_unique<TSqliteCursor>(Database(), std::move(*translated));
-        return std::make_unique<TSqliteCursor>(Database(), aStatement);
+        if (!fBackOffice)
+            return std::make_unique<TSqliteCursor>(Database(), aStatement);
+        TDbStatement rewritten = aStatement;
+        rewritten.fText = BackOfficeText(aStatement.fText);
+        return std::make_unique<TSqliteCursor>(Database(), std::move(rewritten));
     }
 
     std::unique_ptr<TDbPreparedCommand> PrepareCommand(const TDbSqlText& aText, int) override
@@ -172,12 +182,44 @@ public:
         // A local file has no server to wait for: the command time-out has nothing to bound.
         if (auto translated = SqliteDialect::Translate(aText.Sql(), fSession))
             return std::make_unique<TSqliteCommand>(Database(), *translated);
-        return std::make_unique<TSqliteCommand>(Database(), aText.PositionalSql());
+        const TDbSqlText text = fBackOffice ? BackOfficeText(aText) : aText;
+        return std::make_unique<TSqliteCommand>(Database(), text.PositionalSql());
     }
 
 private:
+    bool ReadsAsBackOffice()
+    {
+        QSqlQuery query(Database());
+        TQtSqlEngine::ExecDirect(query, QStringLiteral("PRAGMA application_id"));
+        return query.next() && query.value(0).toInt() == BackOfficeDialect::kApplicationId;
+    }
+
+    // The back office's functions, and the text columns the "+" rule tells concatenations by.
+    void PrepareBackOffice()
+    {
+        const QVariant handle = Database().driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            BackOfficeDialect::InstallFunctions(*static_cast<void* const*>(handle.data()));
+        fDialect.fSessionId = fSession.fProcessId;
+        fDialect.fLoginTime = fSession.fLoginTime;
+        QSqlQuery query(Database());
+        TQtSqlEngine::ExecDirect(query, QStringLiteral("select lower(c.name) from sqlite_master t, "
+                                                       "pragma_table_info(t.name) c where t.type='table' and "
+                                                       "(upper(c.type) like '%CHAR%' or upper(c.type) like '%TEXT%' "
+                                                       "or upper(c.type) like '%CLOB%')"));
+        while (query.next())
+            fDialect.fTextColumns.insert(query.value(0).toString());
+    }
+
+    TDbSqlText BackOfficeText(const TDbSqlText& aText) const
+    {
+        return TDbSqlText(BackOfficeDialect::Rewrite(aText.Sql(), fDialect));
+    }
+
     QString fFileName;
     SqliteDialect::TSession fSession;
+    bool fBackOffice = false;
+    BackOfficeDialect::TContext fDialect;
 };
 
 }
