@@ -1,7 +1,5 @@
 #include "BackOfficeDialect.h"
 
-#include "DbValues.h"
-
 #include <QRegularExpression>
 
 #ifdef Q_OS_WIN
@@ -154,8 +152,8 @@ bool TextOnTheRight(const QString& aSql, qsizetype aPlus, const TContext& aConte
 
 // --- The rules.
 
-// The lock table's liveness test of a holder: alive when it is this session, or a process running
-// on this machine (the embedded engine's sessions are the processes that open the file).
+// The lock table's liveness test of a holder: a session of this process is alive while it is
+// connected; another process while it runs on this machine.
 QString Liveness(const TMaskedSql& aSql, const TContext& aContext)
 {
     static const QRegularExpression query =
@@ -167,8 +165,8 @@ QString Liveness(const TMaskedSql& aSql, const TContext& aContext)
     const qint64 pid = m.captured(1).toLongLong();
     QString login = aSql.fLiterals.value(m.captured(2).toInt());
     login = login.mid(1, login.size() - 2);
-    const bool alive = pid == aContext.fSessionId ? login == DbValues::IsoDateTime(aContext.fLoginTime)
-                                                  : ProcessRunning(pid);
+    const bool alive =
+        pid == aContext.fSessionId ? aContext.fSessionLive && aContext.fSessionLive(login) : ProcessRunning(pid);
     return QStringLiteral("select %1 as spid where %2").arg(pid).arg(alive ? 1 : 0);
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TDateTime.h"
-
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -21,9 +19,11 @@ constexpr int kApplicationId = 0x4D455243;
 // What the rules know of the connection they rewrite for.
 struct TContext
 {
-    qint64 fSessionId = 0;       // what @@SPID answers
-    TDateTime fLoginTime;        // the session's login time, as the session query answers it
-    QSet<QString> fTextColumns;  // lower-case names of the text columns of the file's tables
+    qint64 fSessionId = 0;   // what @@SPID answers
+    // Whether a session of this process that logged in at that time (yyyy-mm-ddThh:nn:ss.zzz) is
+    // still connected.
+    std::function<bool(const QString& aLoginTime)> fSessionLive;
+    QSet<QString> fTextColumns;   // lower-case names of the text columns of the file's tables
 };
 
 // A statement as the rules see it: every quoted literal replaced by a mark (one code unit 0x01, its

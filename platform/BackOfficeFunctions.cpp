@@ -46,8 +46,8 @@ void FnCfg(sqlite3_context* aContext, int, sqlite3_value** aArguments)
 {
     sqlite3_value* arguments[] = {aArguments[2], aArguments[0]};
     AnswerFirstValue(aContext,
-                     "select cvval from elcfv00f where cvvar=?1 collate nocase and cvusr in (?2, '') "
-                     "and ifnull(annullato,'')<>'S' order by cvusr desc limit 1",
+                     "select cvval from elcfv00f where cvvar=?1 collate nocase and ifnull(cvusr,'') in (?2, '') "
+                     "and ifnull(annullato,'')<>'S' order by ifnull(cvusr,'') desc limit 1",
                      arguments, 2);
 }
 
@@ -65,9 +65,9 @@ void FnMStr(sqlite3_context* aContext, int, sqlite3_value** aArguments)
         sqlite3_result_null(aContext);
         return;
     }
-    ResultText(aContext, MStr(sqlite3_value_double(aArguments[0]), sqlite3_value_int(aArguments[1]),
-                              sqlite3_value_int(aArguments[2]), TextArgument(aArguments[3]),
-                              TextArgument(aArguments[4])));
+    ResultText(aContext,
+               MStr(sqlite3_value_double(aArguments[0]), sqlite3_value_int(aArguments[1]),
+                    sqlite3_value_int(aArguments[2]), TextArgument(aArguments[3]), TextArgument(aArguments[4])));
 }
 
 }

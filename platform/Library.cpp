@@ -15,8 +15,8 @@ std::unique_ptr<TLibrary> TLibrary::Load(const QString& aFileName, QString& aErr
     // An absolute path keeps the loader from looking anywhere but here.
     const QString path = QDir::toNativeSeparators(QFileInfo(aFileName).absoluteFilePath());
 #ifdef Q_OS_WIN
-    HMODULE handle = LoadLibraryExW(reinterpret_cast<const wchar_t*>(path.utf16()), nullptr,
-                                    LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE handle =
+        LoadLibraryExW(reinterpret_cast<const wchar_t*>(path.utf16()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!handle) {
         aError = QString::number(GetLastError());
         return nullptr;

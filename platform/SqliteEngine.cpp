@@ -11,9 +11,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -32,6 +35,43 @@ QVariant SqliteValue(const QVariant& aValue)
         return aValue.value<Currency>().ToString();
     return aValue;
 }
+
+// The sessions of one process are told apart by their login times, as the server tells its sessions
+// apart: each connection logs in at a later millisecond than the one before it.
+// The login times of the sessions of this process that are connected.
+class TLiveSessions
+{
+public:
+    static TLiveSessions& Instance()
+    {
+        static TLiveSessions sessions;
+        return sessions;
+    }
+
+    TDateTime Open()
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        fLast = std::max(fLast + 1, QDateTime::currentMSecsSinceEpoch());
+        const TDateTime login = TDateTime::FromQDateTime(QDateTime::fromMSecsSinceEpoch(fLast));
+        fLive.insert(DbValues::IsoDateTime(login));
+        return login;
+    }
+    void Close(TDateTime aLogin)
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        fLive.remove(DbValues::IsoDateTime(aLogin));
+    }
+    bool Live(const QString& aLogin)
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        return fLive.contains(aLogin);
+    }
+
+private:
+    std::mutex fLock;
+    qint64 fLast = 0;
+    QSet<QString> fLive;
+};
 
 // Reads rows straight from the statement, one at a time: a result of a million rows never sits in
 // memory. The record count is asked of the database separately, and going back to the first row
@@ -138,6 +178,7 @@ public:
     explicit TSqliteEngine(QString aFileName) : TQtSqlEngine(QStringLiteral("QSQLITE")), fFileName(std::move(aFileName))
     {
     }
+    ~TSqliteEngine() override { Close(); }
 
     void Open() override
     {
@@ -159,7 +200,8 @@ public:
             Close();
             Raise(error);
         }
-        fSession.fLoginTime = TDateTime::Now();
+        fSession.fLoginTime = TLiveSessions::Instance().Open();
+        fLoggedIn = true;
         fSession.fProcessId = QCoreApplication::applicationPid();
         fBackOffice = ReadsAsBackOffice();
         if (fBackOffice)
@@ -186,6 +228,14 @@ public:
         return std::make_unique<TSqliteCommand>(Database(), text.PositionalSql());
     }
 
+    void Close() override
+    {
+        if (fLoggedIn)
+            TLiveSessions::Instance().Close(fSession.fLoginTime);
+        fLoggedIn = false;
+        TQtSqlEngine::Close();
+    }
+
 private:
     bool ReadsAsBackOffice()
     {
@@ -201,7 +251,7 @@ private:
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
             BackOfficeDialect::InstallFunctions(*static_cast<void* const*>(handle.data()));
         fDialect.fSessionId = fSession.fProcessId;
-        fDialect.fLoginTime = fSession.fLoginTime;
+        fDialect.fSessionLive = [](const QString& aLogin) { return TLiveSessions::Instance().Live(aLogin); };
         QSqlQuery query(Database());
         TQtSqlEngine::ExecDirect(query, QStringLiteral("select lower(c.name) from sqlite_master t, "
                                                        "pragma_table_info(t.name) c where t.type='table' and "
@@ -218,6 +268,7 @@ private:
 
     QString fFileName;
     SqliteDialect::TSession fSession;
+    bool fLoggedIn = false;
     bool fBackOffice = false;
     BackOfficeDialect::TContext fDialect;
 };

@@ -40,10 +40,7 @@ protected:
         Run(aConnection, QStringLiteral("PRAGMA application_id=%1").arg(aApplicationId));
     }
 
-    static void Run(TDbConnection& aConnection, const QString& aSql)
-    {
-        TDbCommand(aConnection, aSql).Execute({});
-    }
+    static void Run(TDbConnection& aConnection, const QString& aSql) { TDbCommand(aConnection, aSql).Execute({}); }
 
     // The rows as "a|b;c|d".
     static QString Rows(TDbConnection& aConnection, const QString& aSql)
@@ -147,16 +144,16 @@ TEST_F(BackOfficeDialectTest, EachRuleGivesSqlServersResults)
 TEST_F(BackOfficeDialectTest, CodedListsDecodeIntoATemporaryTable)
 {
     // The statement of a coded list, its column names given the way SQLite writes them.
-    Run(fBackOffice, QStringLiteral(
-                         "SELECT Pkey,CONVERT(VARCHAR(1),'') AS ANNULLATO,SUBSTRING(tbkey,1,5) AS T_ALIV_IVA,"
-                         "convert(decimal(10,2),'0'+SUBSTRING(tbdes,1,5))/100 AS T_ALIV_PRC,"
-                         "SUBSTRING(tbdes,9,8) AS T_ALIV_DES into #ALIV from TABEL00F where "
-                         "ISNULL(ANNULLATO,'')<>'S' and tbtab='ALIV'"));
+    Run(fBackOffice,
+        QStringLiteral("SELECT Pkey,CONVERT(VARCHAR(1),'') AS ANNULLATO,SUBSTRING(tbkey,1,5) AS T_ALIV_IVA,"
+                       "convert(decimal(10,2),'0'+SUBSTRING(tbdes,1,5))/100 AS T_ALIV_PRC,"
+                       "SUBSTRING(tbdes,9,8) AS T_ALIV_DES into #ALIV from TABEL00F where "
+                       "ISNULL(ANNULLATO,'')<>'S' and tbtab='ALIV'"));
     EXPECT_EQ(Rows(fBackOffice, QStringLiteral("select T_ALIV_IVA, T_ALIV_PRC, T_ALIV_DES from #ALIV where "
-                                                "T_ALIV_IVA='M07' or T_ALIV_PRC > 20 order by Pkey")),
+                                               "T_ALIV_IVA='M07' or T_ALIV_PRC > 20 order by Pkey")),
               QStringLiteral("M07|0|Isento;23|23|Normal"));
     EXPECT_EQ(Rows(fBackOffice, QStringLiteral("select case when object_id('tempdb..[#ALIV]') is null then 0 else 1 "
-                                                "end as Value")),
+                                               "end as Value")),
               QStringLiteral("1"));
 }
 
@@ -213,8 +210,8 @@ TEST(BackOfficeFunctions, MStrZeroPadsWithDecimalsSeparatorAndSign)
         int fWidth, fDecimals;
         const char *fSign, *fSeparator, *fText;
     } const cases[] = {
-        {15, 7, 0, "N", "", "0000015"},     {12.5, 8, 2, "N", ",", "00012,50"}, {12.5, 6, 2, "N", "", "001250"},
-        {-3, 5, 0, "N", "", "-0003"},       {3, 5, 0, "S", "", "+0003"},        {1234567, 3, 0, "N", "", "1234567"},
+        {15, 7, 0, "N", "", "0000015"}, {12.5, 8, 2, "N", ",", "00012,50"}, {12.5, 6, 2, "N", "", "001250"},
+        {-3, 5, 0, "N", "", "-0003"},   {3, 5, 0, "S", "", "+0003"},        {1234567, 3, 0, "N", "", "1234567"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BackOfficeDialect::MStr(c.fValue, c.fWidth, c.fDecimals, QString::fromUtf8(c.fSign),

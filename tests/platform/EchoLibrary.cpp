@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-extern "C" Q_DECL_EXPORT int16_t DRIVER_CALL ECHO(const char16_t* aXmlIn, char16_t** aXmlOut,
-                                                   char16_t** aErrorMessage)
+extern "C" Q_DECL_EXPORT int16_t DRIVER_CALL ECHO(const char16_t* aXmlIn, char16_t** aXmlOut, char16_t** aErrorMessage)
 {
     const QString in = DriverStringText(aXmlIn);
     if (in.isEmpty()) {

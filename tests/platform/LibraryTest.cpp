@@ -1,5 +1,5 @@
-#include "DriverString.h"
 #include "Library.h"
+#include "DriverString.h"
 #include "TestSupport.h"
 
 #include <QDir>
