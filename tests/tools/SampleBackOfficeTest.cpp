@@ -60,8 +60,9 @@ TEST_F(SampleBackOfficeTest, TheSelectionListsTheWaitingDocumentsOfTheFourKinds)
     EXPECT_EQ(fSummary.Documents, 9);
     EXPECT_EQ(fSummary.Waiting, 6);
     auto proxy = StartProxy(false);
-    auto types = proxy->CreateDataset(QStringLiteral("select *,dbo.fn_RtvAnper('TBTDO00F',tddoc,1001,1) as DocType "
-                                                     "from tbtdo00f where dbo.fn_RtvAnper('TBTDO00F',tddoc,1001,1)<>''"));
+    auto types =
+        proxy->CreateDataset(QStringLiteral("select *,dbo.fn_RtvAnper('TBTDO00F',tddoc,1001,1) as DocType "
+                                            "from tbtdo00f where dbo.fn_RtvAnper('TBTDO00F',tddoc,1001,1)<>''"));
     EXPECT_EQ(Column(*types, {QStringLiteral("TdDoc"), QStringLiteral("TDRFE"), QStringLiteral("DocType")}),
               (QStringList{"FRM|TD01|M", "NCM|TD04|M", "FRD|TD01|D", "NCD|TD04|D"}));
 

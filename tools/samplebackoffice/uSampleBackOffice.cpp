@@ -15,7 +15,8 @@ namespace {
 void Refuse(const QString& aFileName, bool aOverwrite)
 {
     if (!aOverwrite && QFileInfo::exists(aFileName))
-        throw Exception(QStringLiteral("%1 exists already; --overwrite replaces it").arg(QDir::toNativeSeparators(aFileName)));
+        throw Exception(
+            QStringLiteral("%1 exists already; --overwrite replaces it").arg(QDir::toNativeSeparators(aFileName)));
 }
 
 void WriteIni(const QString& aIniFileName, const QString& aDatabase)
@@ -72,7 +73,8 @@ tkSampleBackOfficeSummary MakeSampleBackOffice(const tkSampleBackOfficeOptions& 
         summary.Faulty = aOptions.Faulty;
         QFile::remove(summary.FileName);
         if (!QFile::rename(part, summary.FileName))
-            throw Exception(QStringLiteral("Unable to write the file %1").arg(QDir::toNativeSeparators(summary.FileName)));
+            throw Exception(
+                QStringLiteral("Unable to write the file %1").arg(QDir::toNativeSeparators(summary.FileName)));
     } catch (...) {
         QFile::remove(part);
         throw;

@@ -23,10 +23,10 @@ struct TDocument
     const char* fType;
     int fNumber;
     QString fReference;
-    int fDay;                   // of June 2024
+    int fDay;   // of June 2024
     const char* fStatus;
-    const char* fDeleted;       // annullato
-    int fCustomer;              // index into the sample customers; -1 for none
+    const char* fDeleted;   // annullato
+    int fCustomer;          // index into the sample customers; -1 for none
     std::vector<TLine> fLines;
     const char* fTotalOffset;   // added to the lines' sum: a faulty total
 };
@@ -89,18 +89,16 @@ void AddDocument(TDbConnection& aConnection, const TDocument& aDocument)
         total += amount;
         Run(aConnection, QStringLiteral("dorig00f"),
             key
-                + QVariantList{QString(), ++row, QString(), 0, quantity.ToString(), VatCode(article.Tax),
-                               article.Code, article.Description, article.Weighted ? QStringLiteral("KG")
-                                                                                   : QStringLiteral("UN"),
+                + QVariantList{QString(), ++row, QString(), 0, quantity.ToString(), VatCode(article.Tax), article.Code,
+                               article.Description, article.Weighted ? QStringLiteral("KG") : QStringLiteral("UN"),
                                article.Price.ToString(), amount.ToString(), QVariant()});
     }
     total += Money(aDocument.fTotalOffset);
     const TDateTime date = TDateTime::EncodeDate(2024, 6, aDocument.fDay);
     Run(aConnection, QStringLiteral("dotes00f"),
         key
-            + QVariantList{DbValues::IsoDateTime(date), total.ToString(),
-                           aDocument.fReference, QStringLiteral("OP11"), QStringLiteral("EUR"),
-                           QString::fromUtf8(aDocument.fStatus),
+            + QVariantList{DbValues::IsoDateTime(date), total.ToString(), aDocument.fReference, QStringLiteral("OP11"),
+                           QStringLiteral("EUR"), QString::fromUtf8(aDocument.fStatus),
                            *aDocument.fDeleted ? QVariant(QString::fromUtf8(aDocument.fDeleted)) : QVariant()});
     if (aDocument.fCustomer >= 0)
         AddCustomer(aConnection, key, kSampleCatalogue::Customers()[size_t(aDocument.fCustomer)]);
@@ -121,13 +119,27 @@ tkSampleDocumentCount AddSampleDocuments(TDbConnection& aConnection, int aFaulty
     const int foreign = kSampleCatalogue::CustomerOf(ck_NoTaxNumber);
     std::vector<TDocument> documents = {
         // Two rates, a discounted line.
-        {"FRM", 1, QStringLiteral("MAN2024/1"), 3, "00", "", named,
-         {{ar_Wine, "2", "0"}, {ar_Milk, "3", "0.50"}, {ar_Detergent, "1", "0"}}, "0"},
+        {"FRM",
+         1,
+         QStringLiteral("MAN2024/1"),
+         3,
+         "00",
+         "",
+         named,
+         {{ar_Wine, "2", "0"}, {ar_Milk, "3", "0.50"}, {ar_Detergent, "1", "0"}},
+         "0"},
         // A credit note with a discount.
         {"NCM", 1, QStringLiteral("NC MAN2024/1"), 4, "00", "", company, {{ar_Wine, "1", "1.00"}}, "0"},
         // No customer; exempt and a line of quantity 0.
-        {"FRD", 1, QStringLiteral("FR REC2024/1"), 5, "00", "", -1,
-         {{ar_Workshop, "1", "0"}, {ar_Rice, "0", "0"}, {ar_OliveOil, "2", "0"}}, "0"},
+        {"FRD",
+         1,
+         QStringLiteral("FR REC2024/1"),
+         5,
+         "00",
+         "",
+         -1,
+         {{ar_Workshop, "1", "0"}, {ar_Rice, "0", "0"}, {ar_OliveOil, "2", "0"}},
+         "0"},
         // A customer without a tax number.
         {"NCD", 1, QStringLiteral("NC REC2024/1"), 6, "00", "", foreign, {{ar_Coffee, "2", "0"}}, "0"},
         // Passed over: registered already, deleted, of an ordinary type.
@@ -137,10 +149,24 @@ tkSampleDocumentCount AddSampleDocuments(TDbConnection& aConnection, int aFaulty
     };
     // Refused by a driver that checks them: a total off by a euro, a reference in no manual form.
     for (int i = 0; i < aFaulty; ++i)
-        documents.push_back(i % 2 == 0 ? TDocument{"FRM", 100 + i, QStringLiteral("MAN2024/%1").arg(100 + i), 10, "00", "", named,
-                                                   {{ar_Coffee, "1", "0"}}, "1.00"}
-                                       : TDocument{"FRD", 100 + i, QStringLiteral("recovered %1").arg(i), 10, "00", "", -1,
-                                                   {{ar_Coffee, "1", "0"}}, "0"});
+        documents.push_back(i % 2 == 0 ? TDocument{"FRM",
+                                                   100 + i,
+                                                   QStringLiteral("MAN2024/%1").arg(100 + i),
+                                                   10,
+                                                   "00",
+                                                   "",
+                                                   named,
+                                                   {{ar_Coffee, "1", "0"}},
+                                                   "1.00"}
+                                       : TDocument{"FRD",
+                                                   100 + i,
+                                                   QStringLiteral("recovered %1").arg(i),
+                                                   10,
+                                                   "00",
+                                                   "",
+                                                   -1,
+                                                   {{ar_Coffee, "1", "0"}},
+                                                   "0"});
     tkSampleDocumentCount count;
     for (const TDocument& d : documents) {
         AddDocument(aConnection, d);

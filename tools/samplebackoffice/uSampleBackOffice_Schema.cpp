@@ -90,32 +90,32 @@ void CodedList(TDbConnection& aConnection, const QString& aList, const std::vect
 // A rate as the packed VAT entry holds it: five digits, two of them decimals.
 QString VatEntry(int aPercent, const QString& aNature, const QString& aDescription)
 {
-    return QStringLiteral("%1").arg(aPercent * 100, 5, 10, QChar(u'0')) + aNature.leftJustified(5, u' ')
-           + aDescription;
+    return QStringLiteral("%1").arg(aPercent * 100, 5, 10, QChar(u'0')) + aNature.leftJustified(5, u' ') + aDescription;
 }
 
 void CodedLists(TDbConnection& aConnection)
 {
     int pkey = 0;
-    CodedList(aConnection, QStringLiteral("VALU"),
-              {{1, "C", "T_Valu_Cod", "tbkey", 1, 3, 0},
-               {2, "C", "T_Valu_Cin", "tbdes", 1, 3, 0},
-               {3, "C", "T_Valu_Des", "tbdes", 4, 30, 0}},
-              {{QStringLiteral("EUR"), QStringLiteral("EUREuro")},
-               {QStringLiteral("USD"), QStringLiteral("USDDollar")}},
-              pkey);
+    CodedList(
+        aConnection, QStringLiteral("VALU"),
+        {{1, "C", "T_Valu_Cod", "tbkey", 1, 3, 0},
+         {2, "C", "T_Valu_Cin", "tbdes", 1, 3, 0},
+         {3, "C", "T_Valu_Des", "tbdes", 4, 30, 0}},
+        {{QStringLiteral("EUR"), QStringLiteral("EUREuro")}, {QStringLiteral("USD"), QStringLiteral("USDDollar")}},
+        pkey);
     // The sequence 0 row describes no field; the exempt rate's nature is stored blank-padded.
-    CodedList(aConnection, QStringLiteral("ALIV"),
-              {{0, "C", "T_ALIV_NIL", "tbdes", 1, 1, 0},
-               {1, "C", "T_ALIV_IVA", "tbkey", 1, 2, 0},
-               {2, "N", "T_ALIV_PRC", "tbdes", 1, 5, 2},
-               {3, "C", "T_ALIV_NAT", "tbdes", 6, 5, 0},
-               {4, "C", "T_ALIV_DES", "tbdes", 11, 40, 0}},
-              {{QStringLiteral("23"), VatEntry(23, {}, QStringLiteral("IVA 23%"))},
-               {QStringLiteral("13"), VatEntry(13, {}, QStringLiteral("IVA 13%"))},
-               {QStringLiteral("06"), VatEntry(6, {}, QStringLiteral("IVA 6%"))},
-               {QStringLiteral("E7"), VatEntry(0, QStringLiteral(" M07"), QStringLiteral("Isento artigo 9.º do CIVA"))}},
-              pkey);
+    CodedList(
+        aConnection, QStringLiteral("ALIV"),
+        {{0, "C", "T_ALIV_NIL", "tbdes", 1, 1, 0},
+         {1, "C", "T_ALIV_IVA", "tbkey", 1, 2, 0},
+         {2, "N", "T_ALIV_PRC", "tbdes", 1, 5, 2},
+         {3, "C", "T_ALIV_NAT", "tbdes", 6, 5, 0},
+         {4, "C", "T_ALIV_DES", "tbdes", 11, 40, 0}},
+        {{QStringLiteral("23"), VatEntry(23, {}, QStringLiteral("IVA 23%"))},
+         {QStringLiteral("13"), VatEntry(13, {}, QStringLiteral("IVA 13%"))},
+         {QStringLiteral("06"), VatEntry(6, {}, QStringLiteral("IVA 6%"))},
+         {QStringLiteral("E7"), VatEntry(0, QStringLiteral(" M07"), QStringLiteral("Isento artigo 9.º do CIVA"))}},
+        pkey);
 }
 
 // The document types: the four kinds docregister registers, and two ordinary ones it passes over.
@@ -125,9 +125,12 @@ void DocumentTypes(TDbConnection& aConnection)
     {
         const char *fCode, *fName, *fKind, *fClass;
     } types[] = {
-        {"FRM", "Fatura manual", "TD01", "M"},          {"NCM", "Nota de crédito manual", "TD04", "M"},
-        {"FRD", "Fatura de recuperação", "TD01", "D"},  {"NCD", "Nota de crédito de recuperação", "TD04", "D"},
-        {"FT", "Fatura", "TD01", ""},                   {"NC", "Nota de crédito", "TD04", ""},
+        {"FRM", "Fatura manual", "TD01", "M"},
+        {"NCM", "Nota de crédito manual", "TD04", "M"},
+        {"FRD", "Fatura de recuperação", "TD01", "D"},
+        {"NCD", "Nota de crédito de recuperação", "TD04", "D"},
+        {"FT", "Fatura", "TD01", ""},
+        {"NC", "Nota de crédito", "TD04", ""},
     };
     for (const auto& t : types) {
         Insert(aConnection, QStringLiteral("tbtdo00f"),
@@ -160,7 +163,8 @@ void Configuration(TDbConnection& aConnection, const QString& aRegistryFileName)
     for (const auto& [name, value] : values) {
         Insert(aConnection, QStringLiteral("elcfg01f"),
                {QString::fromUtf8(name), QStringLiteral("C"), 250, 0, QString::fromUtf8(name), QVariant()});
-        Insert(aConnection, QStringLiteral("elcfv00f"), {QStringLiteral(""), QString::fromUtf8(name), value, QVariant()});
+        Insert(aConnection, QStringLiteral("elcfv00f"),
+               {QStringLiteral(""), QString::fromUtf8(name), value, QVariant()});
     }
 }
 
