@@ -116,8 +116,7 @@ private:
 
 // A driver entry point: the packet in, the answer and the error text out (see DriverString.h for
 // who allocates and releases them); 0 is success.
-using tkFP_DriverMethod = int16_t(DRIVER_CALL*)(const char16_t* aXmlIn, char16_t** aXmlOut,
-                                                char16_t** aErrorMessage);
+using tkFP_DriverMethod = int16_t(DRIVER_CALL*)(const char16_t* aXmlIn, char16_t** aXmlOut, char16_t** aErrorMessage);
 
 // The VAT of one tax code, summed over the lines of a receipt while they are written.
 struct tkTax
@@ -153,6 +152,21 @@ public:
 
     // The driver's file: the configured name with the platform's library extension.
     static QString DriverFileName(const QString& aDriver);
+
+    // The back-office type codes of the manual invoice and credit note and of the recovery invoice
+    // and credit note.
+    void SetDocumentTypes(const QString& aFatMan, const QString& aCrNMan, const QString& aFatRec,
+                          const QString& aCrNRec);
+
+    // Reads the document of that key from the back office, writes it as a receipt into a PRINTFR
+    // packet for the opened driver, keeps a copy of the packet (PacketCopyFileName) and hands it to
+    // the driver. True when the driver took it. A refusal is told to the user ("Error in Processing
+    // Receipt: " and the driver's text), and so is a document no longer there ("Document
+    // <neg>-<tdo>-<pdo>-<ndo> not found"): nothing is sent then. Database errors and a copy that
+    // cannot be written ("Unable to write the file <path>") raise before the driver is called.
+    bool BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo);
+    // c:\temp\xml.xml on Windows, xml.xml in the temporary directory elsewhere.
+    static QString PacketCopyFileName();
 
 private:
     std::unique_ptr<TLibrary> fDLLHandle;

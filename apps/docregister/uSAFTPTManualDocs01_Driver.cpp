@@ -78,9 +78,11 @@ void FillConnection(kVKDConnection& c)
     }
     c.SetPrinterName(ConfigText(QStringLiteral("CFG_NAMSTPSCNF")));
     c.SetDeviceName(MercaltoProxy->GetAdditionalParam(QStringLiteral("FPDeviceName")));
-    c.SetURL(!ipa.isEmpty() && !ipa.left(4).toLower().startsWith(QLatin1String("http")) ? QStringLiteral("http://") + ipa
-                                                                                          : ipa);
-    c.SetAuthType(ChoiceOf(ConfigText(QStringLiteral("Cfg_AuthCas")), {{"N", "None"}, {"B", "Basic"}, {"D", "Digest"}}));
+    c.SetURL(!ipa.isEmpty() && !ipa.left(4).toLower().startsWith(QLatin1String("http"))
+                 ? QStringLiteral("http://") + ipa
+                 : ipa);
+    c.SetAuthType(
+        ChoiceOf(ConfigText(QStringLiteral("Cfg_AuthCas")), {{"N", "None"}, {"B", "Basic"}, {"D", "Digest"}}));
     c.SetUser(ConfigText(QStringLiteral("Cfg_UsrCas")));
     c.SetPassword(ConfigText(QStringLiteral("Cfg_PwdCas")));
     if (com > 0) {
@@ -160,7 +162,8 @@ bool TfrmMain::LoadPrinterDriver()
     for (int i = 0; i < 3; ++i) {
         entries[i] = reinterpret_cast<tkFP_DriverMethod>(library->Resolve(names[i]));
         if (!entries[i]) {
-            ShowUserMessage(let_error, QStringLiteral("Unable to find function %1 in %2").arg(QLatin1String(names[i]), file));
+            ShowUserMessage(let_error,
+                            QStringLiteral("Unable to find function %1 in %2").arg(QLatin1String(names[i]), file));
             return false;
         }
     }

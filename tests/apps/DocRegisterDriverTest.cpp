@@ -82,17 +82,28 @@ TEST_F(DocRegisterDriverTest, TheHeaderIsFilledFromTheConfiguration)
         const char* fParameters;
     } cases[] = {
         {{{"Cfg_ModConCas", "E"}, {"Cfg_IPACas", "fp.local:8080"}, {"Cfg_ComCas", "0"}},
-         "HTTP|http://fp.local:8080|fp.local|8080|None||0|0||0|5000|10000", "REGISTRY,LAYOUT,DEVICENAME,CONNECTTIMEOUT,READTIMEOUT"},
+         "HTTP|http://fp.local:8080|fp.local|8080|None||0|0||0|5000|10000",
+         "REGISTRY,LAYOUT,DEVICENAME,CONNECTTIMEOUT,READTIMEOUT"},
         {{{"Cfg_ModConCas", "P"}, {"Cfg_IPACas", "HTTPS://fp"}, {"Cfg_AuthCas", "B"}},
-         "Spool|HTTPS://fp|fp|0|Basic||0|0||0|5000|10000", nullptr},
-        {{{"Cfg_ModConCas", "T"}, {"Cfg_IPACas", "http://fp:81/x"}}, "TCP|http://fp:81/x|fp|81|Basic||0|0||0|5000|10000",
+         "Spool|HTTPS://fp|fp|0|Basic||0|0||0|5000|10000",
+         nullptr},
+        {{{"Cfg_ModConCas", "T"}, {"Cfg_IPACas", "http://fp:81/x"}},
+         "TCP|http://fp:81/x|fp|81|Basic||0|0||0|5000|10000",
          nullptr},
         {{{"Cfg_ModConCas", "e"}, {"Cfg_IPACas", ""}, {"Cfg_AuthCas", "x"}, {"Cfg_ComCas", "abc"}},
-         "|||0|||0|0||0|5000|10000", nullptr},
-        {{{"Cfg_ModConCas", "S"}, {"Cfg_IPACas", "printer"}, {"Cfg_ComCas", "3"}, {"Cfg_SplCas", "9600"},
-          {"Cfg_BitCas", "8"}, {"Cfg_ParCas", "Even"}, {"Cfg_StpCas", "x"}, {"Cfg_AuthCas", "N"},
+         "|||0|||0|0||0|5000|10000",
+         nullptr},
+        {{{"Cfg_ModConCas", "S"},
+          {"Cfg_IPACas", "printer"},
+          {"Cfg_ComCas", "3"},
+          {"Cfg_SplCas", "9600"},
+          {"Cfg_BitCas", "8"},
+          {"Cfg_ParCas", "Even"},
+          {"Cfg_StpCas", "x"},
+          {"Cfg_AuthCas", "N"},
           {"Cfg_ParAddGPCsh", "FP=TestDriver;FPLayout=R1;;FPBaud=9600"}},
-         "SERIAL|http://printer|printer|0|None|COM3|9600|8|Even|0|2000|2000", "LAYOUT"},
+         "SERIAL|http://printer|printer|0|None|COM3|9600|8|Even|0|2000|2000",
+         "LAYOUT"},
     };
     for (const auto& k : cases) {
         tConfig config = k.fConfig;
@@ -100,16 +111,23 @@ TEST_F(DocRegisterDriverTest, TheHeaderIsFilledFromTheConfiguration)
         fForm.BuildHeader(QStringLiteral("OPEN"));
         const kVKDPacketHeader& h = *fForm.PacketHeader();
         const kVKDConnection& c = h.Connection();
-        const QString connection = QStringList{c.Type(), c.URL(), c.Address(), QString::number(c.Port()),
-                                               c.AuthType(), c.SerialPort(), QString::number(c.Speed()),
-                                               QString::number(c.DataBits()), c.Parity(), QString::number(c.StopBits()),
-                                               QString::number(c.ConnectTimeout()), QString::number(c.ReadTimeout())}
+        const QString connection = QStringList{c.Type(),
+                                               c.URL(),
+                                               c.Address(),
+                                               QString::number(c.Port()),
+                                               c.AuthType(),
+                                               c.SerialPort(),
+                                               QString::number(c.Speed()),
+                                               QString::number(c.DataBits()),
+                                               c.Parity(),
+                                               QString::number(c.StopBits()),
+                                               QString::number(c.ConnectTimeout()),
+                                               QString::number(c.ReadTimeout())}
                                        .join(u'|');
         EXPECT_EQ(connection, QString::fromUtf8(k.fConnection)) << k.fConnection;
         EXPECT_EQ(h.Type() + h.Driver() + h.LogId() + h.Method(),
-                  QStringLiteral("FISCALPRINTER%1SAFTManualOPEN").arg(config.back().second.startsWith("FP=TestDriver")
-                                                                           ? "TestDriver"
-                                                                           : "RefFiscalDriver"));
+                  QStringLiteral("FISCALPRINTER%1SAFTManualOPEN")
+                      .arg(config.back().second.startsWith("FP=TestDriver") ? "TestDriver" : "RefFiscalDriver"));
         if (k.fParameters) {
             QStringList names;
             for (const QString& line : h.Parameters())

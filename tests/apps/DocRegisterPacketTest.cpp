@@ -72,7 +72,8 @@ TEST(DocRegisterPacket, SerializesEveryFieldInOrderEscapedWithTheParameters)
 TEST(DocRegisterPacket, AnEmptyHeaderStillWritesEveryElement)
 {
     const QString text = kVKDPacketHeader().Serialize(0);
-    EXPECT_TRUE(text.contains("<Connection><Type></Type><SerialPort></SerialPort><Speed>0</Speed>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<Connection><Type></Type><SerialPort></SerialPort><Speed>0</Speed>"))
+        << text.toStdString();
     EXPECT_TRUE(text.endsWith("<Parameters/><Handle>0</Handle></ReceiptPrinterManager>")) << text.toStdString();
 }
 

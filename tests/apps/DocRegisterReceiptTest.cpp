@@ -1,0 +1,184 @@
+// The receipt of a back-office document, built from a sample back office and handed to a real
+// driver library.
+#include "TestSupport.h"
+#include "uSAFTPTManualDocs01.h"
+#include "uSampleBackOffice.h"
+#include "uTK_Mercalto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+namespace {
+
+// The sample back office and the test driver in a folder that is the current and the temporary
+// directory while the test runs; the driver is opened.
+class DocRegisterReceiptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fDir.isValid());
+        fPrevious = QDir::currentPath();
+        QDir::setCurrent(fDir.path());
+        qputenv("TMPDIR", QFile::encodeName(fDir.path()));
+        tkSampleBackOfficeOptions options;
+        options.FileName = fDir.filePath(QStringLiteral("bo.db"));
+        options.WriteIniFile = false;
+        MakeSampleBackOffice(options);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DRIVER), TfrmMain::DriverFileName(QStringLiteral("TestDriver"))));
+        fProxy.SetDataSource(QStringLiteral("sqlite"));
+        fProxy.SetDbName(options.FileName);
+        ASSERT_TRUE(fProxy.Connect());
+        MercaltoProxy = &fProxy;
+        fProxy.ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval=:v where cvvar='Cfg_ParAddGPCsh'"),
+                                 {MakeSQLParam("v", "FP=TestDriver;FPLayout=R1;FPRefuse=MAN2024/1")});
+        DecodeCodedLists();
+        fForm.SetDocumentTypes("FRM", "NCM", "FRD", "NCD");
+        ASSERT_TRUE(fForm.LoadPrinterDriver());
+    }
+    void TearDown() override
+    {
+        MercaltoProxy = nullptr;
+        qunsetenv("TMPDIR");
+        QDir::setCurrent(fPrevious);
+    }
+
+    // The coded lists' temporary tables as the proxy decodes them, made here in the embedded
+    // engine's own words: their column aliases are written "name=expression" on the way.
+    void DecodeCodedLists()
+    {
+        fProxy.ExecuteSQLCommand(QStringLiteral(
+            "CREATE TEMP TABLE \"#VALU\" AS SELECT Pkey, '' AS ANNULLATO, rtrim(substr(tbkey,1,3)) AS T_Valu_Cod, "
+            "rtrim(substr(tbdes,1,3)) AS T_Valu_Cin FROM tabel00f WHERE tbtab='VALU'"));
+        fProxy.ExecuteSQLCommand(QStringLiteral(
+            "CREATE TEMP TABLE \"#ALIV\" AS SELECT Pkey, '' AS ANNULLATO, rtrim(substr(tbkey,1,2)) AS T_ALIV_IVA, "
+            "round(cast('0'||rtrim(substr(tbdes,1,5)) as real),2)/100 AS T_ALIV_PRC, rtrim(substr(tbdes,6,5)) AS "
+            "T_ALIV_NAT, rtrim(substr(tbdes,11,40)) AS T_ALIV_DES FROM tabel00f WHERE tbtab='ALIV'"));
+    }
+
+    // The packet copy, parsed.
+    pugi::xml_node Receipt()
+    {
+        const QByteArray text = ReadFileBytes(TfrmMain::PacketCopyFileName());
+        EXPECT_TRUE(fPacket.load_buffer(text.constData(), size_t(text.size())));
+        return fPacket.child("ReceiptPrinterManager").child("Receipt");
+    }
+
+    static QString At(pugi::xml_node aNode, const char* aPath)
+    {
+        return QString::fromUtf8(aNode.select_node(aPath).node().text().get());
+    }
+
+    // Every element under aPath as "name=text", in order.
+    static QStringList Children(pugi::xml_node aNode, const char* aPath)
+    {
+        QStringList items;
+        for (pugi::xml_node child : aNode.select_node(aPath).node().children())
+            items << QString::fromUtf8(child.name()) + u'=' + QString::fromUtf8(child.text().get());
+        return items;
+    }
+
+    QTemporaryDir fDir;
+    QString fPrevious;
+    tTK_MercaltoProxy fProxy;
+    TRecordingPresenter fMessages;
+    TfrmMain fForm;
+    pugi::xml_document fPacket;
+};
+
+}
+
+TEST_F(DocRegisterReceiptTest, ACreditNoteWithADiscountGoesWithItsReference)
+{
+    EXPECT_TRUE(fForm.BuildReceiptXml("001", "NCM", "2024", 1));
+    EXPECT_TRUE(fMessages.Messages().empty());
+    const pugi::xml_node r = Receipt();
+    EXPECT_EQ(At(r.parent(), "Method"), QStringLiteral("PRINTFR"));
+    EXPECT_EQ(At(r.parent(), "Handle"), QStringLiteral("17"));
+    EXPECT_EQ(QString::fromUtf8(r.previous_sibling().name()), QStringLiteral("Handle"));
+    EXPECT_EQ(Children(r, ".").mid(0, 22).join(u';'),
+              QString::fromUtf8("Layout=R1;Type=REFUND;SubType=M;ExternalReference=NC MAN2024/1;StoreCode=001;"
+                                "TillCode=000;Number=0;DateTime=2024-06-04T00:00:00;TotalAmount=6.49;CountryCode=PT;"
+                                "FiscalAreaCode=PT;CompanyCode=01;CompanyTaxCode=514873205;OperatorCode=OP11;"
+                                "CurrencyCode=EUR;CustomerBusinessName=Gonçalves & Filhos, Lda.;"
+                                "CustomerAddress=Rua de Cedofeita, 300;CustomerZipCode=4050-174;CustomerCity=Porto;"
+                                "CustomerProvince=;CustomerCountry=PT;CustomerTaxCode=PT508123453"));
+    EXPECT_EQ(Children(r, "References/OriginalReceipt").join(u';'),
+              QStringLiteral("ReceiptDateTime=2024-06-04T00:00:00;ReceiptNumber=0;DeviceSerialNumber=;"
+                             "ServerSerialNumber=;EJNumber=;EJClosingNumber=0"));
+    EXPECT_EQ(Children(r, "Lines/ProductSale").join(u';'),
+              QStringLiteral("Code=5601234100024;Description=Vinho tinto Douro DOC 75cl;Quantity=1;UOM=UN;"
+                             "Department=01;Attribute=PRODUCT;TaxCode=1300;Price=7.49;Amount=7.49"));
+    EXPECT_EQ(Children(r, "Lines/DiscountAmount").join(u';'), QStringLiteral("Description=Desconto;Amount=1"));
+    EXPECT_EQ(Children(r, "Taxes/Tax").join(u';'),
+              QStringLiteral("Type=VAT;Code=1300;Description=IVA 13%;Rate=13;TaxableAmount=5.74;TaxAmount=0.75;"
+                             "TotalAmount=6.49"));
+    EXPECT_EQ(Children(r, "Payments/Payment").join(u';'),
+              QStringLiteral("Type=CASH;Description=DINHEIRO;Amount=6.49;Currency=EUR"));
+}
+
+TEST_F(DocRegisterReceiptTest, ARecoveredInvoiceWithoutCustomerSkipsZeroLinesAndCodesTheExemption)
+{
+    EXPECT_TRUE(fForm.BuildReceiptXml("001", "FRD", "2024", 1));
+    const pugi::xml_node r = Receipt();
+    EXPECT_EQ(At(r, "Type") + At(r, "SubType"), QStringLiteral("SALED"));
+    EXPECT_FALSE(r.child("References"));
+    EXPECT_EQ(At(r, "CustomerBusinessName") + At(r, "CustomerTaxCode"), QString());
+    EXPECT_TRUE(r.child("CustomerTaxCode"));
+    QStringList codes;
+    for (const auto& sale : r.select_nodes("Lines/ProductSale"))
+        codes << At(sale.node(), "TaxCode");
+    EXPECT_EQ(codes, (QStringList{"M07", "0600"}));   // the line of quantity 0 is not written
+    QStringList taxes;
+    for (const auto& tax : r.select_nodes("Taxes/Tax"))
+        taxes << At(tax.node(), "Code") + u'|' + At(tax.node(), "Description") + u'|' + At(tax.node(), "TaxAmount");
+    EXPECT_EQ(taxes, (QStringList{QString::fromUtf8("M07|Isento artigo 9.º do CIVA|0"), "0600|IVA 6%|0.79"}));
+}
+
+TEST_F(DocRegisterReceiptTest, TwoRatesSumInOrderOfFirstAppearance)
+{
+    EXPECT_FALSE(fForm.BuildReceiptXml("001", "FRM", "2024", 1));   // refused by the driver, but written
+    const pugi::xml_node r = Receipt();
+    QStringList taxes;
+    for (const auto& tax : r.select_nodes("Taxes/Tax"))
+        taxes << At(tax.node(), "Code") + u'|' + At(tax.node(), "TaxableAmount") + u'|' + At(tax.node(), "TaxAmount");
+    EXPECT_EQ(taxes, (QStringList{"1300|13.26|1.72", "0600|2.05|0.12", "2300|7.31|1.68"}));
+    EXPECT_EQ(Children(r, "Lines").filter(QStringLiteral("DiscountAmount")).size(), 1);
+}
+
+TEST_F(DocRegisterReceiptTest, ARefusalIsToldAndTheNextDocumentStillGoes)
+{
+    EXPECT_FALSE(fForm.BuildReceiptXml("001", "FRM", "2024", 1));
+    ASSERT_EQ(fMessages.Messages().size(), 1u);
+    EXPECT_EQ(fMessages.Messages()[0].second,
+              QStringLiteral("Error in Processing Receipt: Receipt not valid: MAN2024/1"));
+    EXPECT_TRUE(fForm.BuildReceiptXml("001", "NCD", "2024", 1));
+}
+
+TEST_F(DocRegisterReceiptTest, ADocumentGoneSinceListingSendsNothing)
+{
+    QFile::remove(TfrmMain::PacketCopyFileName());
+    for (int number : {3, 99}) {   // deleted meanwhile, or never there
+        EXPECT_FALSE(fForm.BuildReceiptXml("001", "FRM", "2024", number));
+        EXPECT_EQ(fMessages.Messages().back().second, QStringLiteral("Document 001-FRM-2024-%1 not found").arg(number));
+    }
+    EXPECT_FALSE(QFile::exists(TfrmMain::PacketCopyFileName()));
+}
+
+TEST_F(DocRegisterReceiptTest, TheCopyIsOwnerOnlyAndAnUnwritableOneStopsBeforeTheDriver)
+{
+    EXPECT_TRUE(fForm.BuildReceiptXml("001", "NCD", "2024", 1));
+    EXPECT_EQ(QFile(TfrmMain::PacketCopyFileName()).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(ReadFileBytes(TfrmMain::PacketCopyFileName()).contains("<Password>demo-password</Password>"));
+
+    // A folder where the copy goes.
+    ASSERT_TRUE(QFile::remove(TfrmMain::PacketCopyFileName()));
+    ASSERT_TRUE(QDir(fDir.path()).mkdir(QStringLiteral("xml.xml")));
+    EXPECT_EQ(ErrorOf([&] { fForm.BuildReceiptXml("001", "FRM", "2024", 1); }),
+              QStringLiteral("Unable to write the file %1").arg(TfrmMain::PacketCopyFileName()));
+    EXPECT_TRUE(fMessages.Messages().empty()) << "the driver, which refuses this one, was never called";
+}
