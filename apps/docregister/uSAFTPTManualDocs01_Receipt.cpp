@@ -28,7 +28,8 @@ Currency Money(const tDataset& aDataset, const char* aField)
 
 QString Date(const tDataset& aDataset, const char* aField)
 {
-    const TDateTime value = aDataset->Eof() ? TDateTime() : aDataset->FieldByName(QString::fromLatin1(aField)).AsDateTime();
+    const TDateTime value =
+        aDataset->Eof() ? TDateTime() : aDataset->FieldByName(QString::fromLatin1(aField)).AsDateTime();
     return value.Format(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00");
 }
 
@@ -161,9 +162,11 @@ QString TfrmMain::PacketCopyFileName()
 bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo)
 {
     const QStringList key = {SqlStr(aNeg), SqlStr(aTDo), SqlStr(aPDo), SqlInt(aNDo)};
-    const tDataset head = MercaltoProxy->CreateDataset(DocumentQuery(QStringLiteral("dotes00f"), QStringLiteral("dt"), key));
-    const tDataset lines = MercaltoProxy->CreateDataset(
-        DocumentQuery(QStringLiteral("dorig00f"), QStringLiteral("dr"), key).chopped(1) + QStringLiteral(" order by drnri"));
+    const tDataset head =
+        MercaltoProxy->CreateDataset(DocumentQuery(QStringLiteral("dotes00f"), QStringLiteral("dt"), key));
+    const tDataset lines =
+        MercaltoProxy->CreateDataset(DocumentQuery(QStringLiteral("dorig00f"), QStringLiteral("dr"), key).chopped(1)
+                                     + QStringLiteral(" order by drnri"));
     const tDataset customer =
         MercaltoProxy->CreateDataset(DocumentQuery(QStringLiteral("doana00f"), QStringLiteral("da"), key));
     // Listed when the window opened, gone since: a receipt of empty values must never reach the driver.
@@ -231,8 +234,9 @@ bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const Q
     QString answer, error;
     const int16_t result = CallDriver(fPrintReceipt, QString::fromUtf8(packet), answer, error);
     if (result != 0) {
-        ShowUserMessage(let_error, QStringLiteral("Error in Processing Receipt: ")
-                                       + (error.isEmpty() ? QStringLiteral("FiscalProcessor error %1").arg(result) : error));
+        ShowUserMessage(let_error,
+                        QStringLiteral("Error in Processing Receipt: ")
+                            + (error.isEmpty() ? QStringLiteral("FiscalProcessor error %1").arg(result) : error));
         return false;
     }
     return true;

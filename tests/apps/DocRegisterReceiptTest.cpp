@@ -27,6 +27,7 @@ protected:
         tkSampleBackOfficeOptions options;
         options.FileName = fDir.filePath(QStringLiteral("bo.db"));
         options.WriteIniFile = false;
+        options.Faulty = 2;
         MakeSampleBackOffice(options);
         ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DRIVER), TfrmMain::DriverFileName(QStringLiteral("TestDriver"))));
         fProxy.SetDataSource(QStringLiteral("sqlite"));
@@ -181,4 +182,29 @@ TEST_F(DocRegisterReceiptTest, TheCopyIsOwnerOnlyAndAnUnwritableOneStopsBeforeTh
     EXPECT_EQ(ErrorOf([&] { fForm.BuildReceiptXml("001", "FRM", "2024", 1); }),
               QStringLiteral("Unable to write the file %1").arg(TfrmMain::PacketCopyFileName()));
     EXPECT_TRUE(fMessages.Messages().empty()) << "the driver, which refuses this one, was never called";
+}
+
+TEST_F(DocRegisterReceiptTest, TheReferenceDriverTakesEveryWaitingDocumentButTheFaultyOnes)
+{
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(REF_FISCAL_DRIVER), TfrmMain::DriverFileName(QStringLiteral("RefFiscalDriver"))));
+    fProxy.ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval='FP=RefFiscalDriver;FPLayout=R1' "
+                                            "where cvvar='Cfg_ParAddGPCsh'"));
+    fProxy.GetConfiVar(QStringLiteral("Cfg_ParAddGPCsh"), true);
+    ASSERT_TRUE(fForm.LoadPrinterDriver()) << fMessages.Messages().back().second.toStdString();
+    const struct
+    {
+        const char* fType;
+        int fNumber;
+        bool fTaken;
+    } documents[] = {{"FRM", 1, true}, {"NCM", 1, true},    {"FRD", 1, true},
+                     {"NCD", 1, true}, {"FRM", 100, false}, {"FRD", 101, false}};
+    for (const auto& d : documents)
+        EXPECT_EQ(fForm.BuildReceiptXml("001", d.fType, "2024", d.fNumber), d.fTaken) << d.fType << d.fNumber;
+    ASSERT_EQ(fMessages.Messages().size(), 2u);
+    EXPECT_EQ(fMessages.Messages()[0].second,
+              QStringLiteral("Error in Processing Receipt: Receipt not valid: lines 3.29, taxes 3.29 and payments "
+                             "4.29 do not all make TotalAmount 4.29"));
+    EXPECT_TRUE(fMessages.Messages()[1].second.startsWith(
+        QStringLiteral("Error in Processing Receipt: Receipt not valid: ExternalReference \"recovered 1\"")));
 }
