@@ -1,5 +1,6 @@
 // The receipt of a back-office document, built from a sample back office and handed to a real
 // driver library.
+#include "ScriptedSqlServer.h"
 #include "TestSupport.h"
 #include "uSAFTPTManualDocs01.h"
 #include "uSampleBackOffice.h"
@@ -207,4 +208,45 @@ TEST_F(DocRegisterReceiptTest, TheReferenceDriverTakesEveryWaitingDocumentButThe
                              "4.29 do not all make TotalAmount 4.29"));
     EXPECT_TRUE(fMessages.Messages()[1].second.startsWith(
         QStringLiteral("Error in Processing Receipt: Receipt not valid: ExternalReference \"recovered 1\"")));
+}
+
+TEST(DocRegisterReceiptStatements, TheDocumentIsReadWithItsExactStatementsAndAGoneOneSendsNothing)
+{
+    TScriptedSqlServer server;
+    server.Expect(QStringLiteral("select login_time,spid from master..sysprocesses where spid=@@spid"),
+                  {{"login_time", "spid"}, {{QVariant::fromValue(TDateTime::EncodeDate(2024, 5, 6)), 55}}});
+    const QString key = QStringLiteral("neg='0''1' and %1tdo='FRM' and %1pdo='2024' and %1ndo=15 and ");
+    server.Expect(QStringLiteral("select * from dotes00f where dt") + key.arg("dt")
+                      + QStringLiteral("isnull(annullato,'')<>'S' "),
+                  {{"DTNEG", "DTTDO"}, {}});
+    server.Expect(QStringLiteral("select * from dorig00f where dr") + key.arg("dr")
+                      + QStringLiteral("isnull(annullato,'')<>'S' order by drnri"),
+                  {{"DRNRI"}, {}});
+    server.Expect(QStringLiteral("select * from doana00f where da") + key.arg("da")
+                      + QStringLiteral("isnull(annullato,'')<>'S' "),
+                  {{"DARAF"}, {}});
+    tTK_MercaltoProxy proxy;
+    proxy.SetDataSource(QStringLiteral("SRV1"));
+    proxy.SetDbName(QStringLiteral("Shop"));
+    ASSERT_TRUE(proxy.Connect());
+    MercaltoProxy = &proxy;
+    TRecordingPresenter messages;
+    TfrmMain form;
+    EXPECT_FALSE(form.BuildReceiptXml("0'1", "FRM", "2024", 15));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].second, QStringLiteral("Document 0'1-FRM-2024-15 not found"));
+    MercaltoProxy = nullptr;
+}
+
+TEST_F(DocRegisterReceiptTest, RowsMissingFromLookupsGiveEmptyValues)
+{
+    fProxy.ExecuteSQLCommand(QStringLiteral("delete from anmag00f where agmag='001'"));
+    fProxy.ExecuteSQLCommand(QStringLiteral("delete from \"#VALU\""));
+    EXPECT_TRUE(fForm.BuildReceiptXml("001", "NCD", "2024", 1));
+    const pugi::xml_node r = Receipt();
+    for (const char* element : {"CountryCode", "FiscalAreaCode", "CompanyCode", "CompanyTaxCode", "CurrencyCode"}) {
+        EXPECT_TRUE(r.child(element)) << element;
+        EXPECT_EQ(At(r, element), QString()) << element;
+    }
+    EXPECT_EQ(At(r, "Payments/Payment/Currency"), QString());
 }

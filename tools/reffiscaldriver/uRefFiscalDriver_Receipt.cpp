@@ -69,7 +69,8 @@ void CheckLines(const kReceipt& aReceipt)
             continue;
         ++products;
         if (!aReceipt.Taxes().GetByTaxCode(sale->TaxCode()))
-            Refuse(QStringLiteral("line %1 has the tax code %2, which no tax gives").arg(products).arg(sale->TaxCode()));
+            Refuse(
+                QStringLiteral("line %1 has the tax code %2, which no tax gives").arg(products).arg(sale->TaxCode()));
     }
     if (products == 0)
         Refuse(QStringLiteral("no product line"));
