@@ -5,6 +5,7 @@
 #include "DbCommand.h"
 #include "DbConnection.h"
 #include "DbValues.h"
+#include "uSampleBackOffice_Internal.h"
 #include "uSampleRegistry_Internal.h"
 
 #include <vector>
@@ -47,17 +48,6 @@ Currency Money(const char* aText)
     return Currency::Parse(QString::fromUtf8(aText));
 }
 
-void Run(TDbConnection& aConnection, const QString& aTable, const QVariantList& aValues)
-{
-    QStringList marks;
-    TDbParams params;
-    for (qsizetype i = 0; i < aValues.size(); ++i) {
-        marks << QStringLiteral(":p%1").arg(i);
-        params.push_back({QStringLiteral("p%1").arg(i), aValues[i], ftString});
-    }
-    TDbCommand(aConnection, QStringLiteral("insert into %1 values (%2)").arg(aTable, marks.join(u','))).Execute(params);
-}
-
 // A customer as the back office keeps it: the country code apart from the number.
 void AddCustomer(TDbConnection& aConnection, const QVariantList& aKey, const tkSampleCustomer& aCustomer)
 {
@@ -69,10 +59,10 @@ void AddCustomer(TDbConnection& aConnection, const QVariantList& aKey, const tkS
         number.clear();
         country.clear();
     }
-    Run(aConnection, QStringLiteral("doana00f"),
-        aKey
-            + QVariantList{aCustomer.Name, aCustomer.Address, aCustomer.ZipCode, aCustomer.City, QString(),
-                           aCustomer.Country, country, number, QVariant()});
+    InsertRow(aConnection, QStringLiteral("doana00f"),
+              aKey
+                  + QVariantList{aCustomer.Name, aCustomer.Address, aCustomer.ZipCode, aCustomer.City, QString(),
+                                 aCustomer.Country, country, number, QVariant()});
 }
 
 void AddDocument(TDbConnection& aConnection, const TDocument& aDocument)
@@ -87,19 +77,20 @@ void AddDocument(TDbConnection& aConnection, const TDocument& aDocument)
         const Currency gross = article.Price * quantity;
         const Currency amount = gross - Money(line.fDiscount);
         total += amount;
-        Run(aConnection, QStringLiteral("dorig00f"),
-            key
-                + QVariantList{QString(), ++row, QString(), 0, quantity.ToString(), VatCode(article.Tax), article.Code,
-                               article.Description, article.Weighted ? QStringLiteral("KG") : QStringLiteral("UN"),
-                               article.Price.ToString(), amount.ToString(), QVariant()});
+        InsertRow(aConnection, QStringLiteral("dorig00f"),
+                  key
+                      + QVariantList{QString(), ++row, QString(), 0, quantity.ToString(), VatCode(article.Tax),
+                                     article.Code, article.Description,
+                                     article.Weighted ? QStringLiteral("KG") : QStringLiteral("UN"),
+                                     article.Price.ToString(), amount.ToString(), QVariant()});
     }
     total += Money(aDocument.fTotalOffset);
     const TDateTime date = TDateTime::EncodeDate(2024, 6, aDocument.fDay);
-    Run(aConnection, QStringLiteral("dotes00f"),
-        key
-            + QVariantList{DbValues::IsoDateTime(date), total.ToString(), aDocument.fReference, QStringLiteral("OP11"),
-                           QStringLiteral("EUR"), QString::fromUtf8(aDocument.fStatus),
-                           *aDocument.fDeleted ? QVariant(QString::fromUtf8(aDocument.fDeleted)) : QVariant()});
+    InsertRow(aConnection, QStringLiteral("dotes00f"),
+              key
+                  + QVariantList{DbValues::IsoDateTime(date), total.ToString(), aDocument.fReference,
+                                 QStringLiteral("OP11"), QStringLiteral("EUR"), QString::fromUtf8(aDocument.fStatus),
+                                 *aDocument.fDeleted ? QVariant(QString::fromUtf8(aDocument.fDeleted)) : QVariant()});
     if (aDocument.fCustomer >= 0)
         AddCustomer(aConnection, key, kSampleCatalogue::Customers()[size_t(aDocument.fCustomer)]);
 }

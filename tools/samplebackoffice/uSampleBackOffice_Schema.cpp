@@ -4,6 +4,7 @@
 #include "BackOfficeDialect.h"
 #include "DbCommand.h"
 #include "DbConnection.h"
+#include "uSampleBackOffice_Internal.h"
 #include "uSampleRegistry_Internal.h"
 
 #include <vector>
@@ -55,17 +56,6 @@ const char* const kTables[] = {
     "annullato char(1) collate nocase, primary key (TYPE, NAME, IDENTIFIER))",
 };
 
-void Insert(TDbConnection& aConnection, const QString& aTable, const QVariantList& aValues)
-{
-    QStringList marks;
-    TDbParams params;
-    for (qsizetype i = 0; i < aValues.size(); ++i) {
-        marks << QStringLiteral(":p%1").arg(i);
-        params.push_back({QStringLiteral("p%1").arg(i), aValues[i], ftString});
-    }
-    TDbCommand(aConnection, QStringLiteral("insert into %1 values (%2)").arg(aTable, marks.join(u','))).Execute(params);
-}
-
 // The field layout of a coded list: sequence, type, field, column, position, length, decimals.
 struct TListField
 {
@@ -80,11 +70,11 @@ void CodedList(TDbConnection& aConnection, const QString& aList, const std::vect
                const std::vector<std::pair<QString, QString>>& aEntries, int& aPkey)
 {
     for (const TListField& f : aFields)
-        Insert(aConnection, QStringLiteral("pgupr01f"),
-               {QStringLiteral("TABEL00F"), aList, f.fSeq, QString::fromUtf8(f.fType), QString::fromUtf8(f.fName),
-                QString::fromUtf8(f.fColumn), f.fPos, f.fLen, f.fDec, QString::fromUtf8(f.fName), QVariant()});
+        InsertRow(aConnection, QStringLiteral("pgupr01f"),
+                  {QStringLiteral("TABEL00F"), aList, f.fSeq, QString::fromUtf8(f.fType), QString::fromUtf8(f.fName),
+                   QString::fromUtf8(f.fColumn), f.fPos, f.fLen, f.fDec, QString::fromUtf8(f.fName), QVariant()});
     for (const auto& [key, packed] : aEntries)
-        Insert(aConnection, QStringLiteral("tabel00f"), {++aPkey, aList, key, packed, QVariant()});
+        InsertRow(aConnection, QStringLiteral("tabel00f"), {++aPkey, aList, key, packed, QVariant()});
 }
 
 // A rate as the packed VAT entry holds it: five digits, two of them decimals.
@@ -133,12 +123,12 @@ void DocumentTypes(TDbConnection& aConnection)
         {"NC", "Nota de crédito", "TD04", ""},
     };
     for (const auto& t : types) {
-        Insert(aConnection, QStringLiteral("tbtdo00f"),
-               {QString::fromUtf8(t.fCode), QString::fromUtf8(t.fName), QString::fromUtf8(t.fKind), QVariant()});
+        InsertRow(aConnection, QStringLiteral("tbtdo00f"),
+                  {QString::fromUtf8(t.fCode), QString::fromUtf8(t.fName), QString::fromUtf8(t.fKind), QVariant()});
         if (*t.fClass)
-            Insert(aConnection, QStringLiteral("anper00f"),
-                   {QStringLiteral("TBTDO00F"), QString::fromUtf8(t.fCode), 1001, 1, QString::fromUtf8(t.fClass),
-                    QVariant()});
+            InsertRow(aConnection, QStringLiteral("anper00f"),
+                      {QStringLiteral("TBTDO00F"), QString::fromUtf8(t.fCode), 1001, 1, QString::fromUtf8(t.fClass),
+                       QVariant()});
     }
 }
 
@@ -161,10 +151,10 @@ void Configuration(TDbConnection& aConnection, const QString& aRegistryFileName)
                                 .arg(aRegistryFileName)},
     };
     for (const auto& [name, value] : values) {
-        Insert(aConnection, QStringLiteral("elcfg01f"),
-               {QString::fromUtf8(name), QStringLiteral("C"), 250, 0, QString::fromUtf8(name), QVariant()});
-        Insert(aConnection, QStringLiteral("elcfv00f"),
-               {QStringLiteral(""), QString::fromUtf8(name), value, QVariant()});
+        InsertRow(aConnection, QStringLiteral("elcfg01f"),
+                  {QString::fromUtf8(name), QStringLiteral("C"), 250, 0, QString::fromUtf8(name), QVariant()});
+        InsertRow(aConnection, QStringLiteral("elcfv00f"),
+                  {QStringLiteral(""), QString::fromUtf8(name), value, QVariant()});
     }
 }
 
@@ -173,12 +163,23 @@ void Stores(TDbConnection& aConnection)
 {
     const auto& companies = kSampleCatalogue::Companies();
     for (const tkSampleCompany& c : companies)
-        Insert(aConnection, QStringLiteral("ansoc00f"), {c.Code, c.Name, c.VATId, QVariant()});
+        InsertRow(aConnection, QStringLiteral("ansoc00f"), {c.Code, c.Name, c.VATId, QVariant()});
     for (const tkSampleBranch& b : kSampleCatalogue::Branches())
-        Insert(aConnection, QStringLiteral("anmag00f"),
-               {b.Code, b.Name, QStringLiteral("PT"), QStringLiteral("PT"), companies[b.Company].Code, QVariant()});
+        InsertRow(aConnection, QStringLiteral("anmag00f"),
+                  {b.Code, b.Name, QStringLiteral("PT"), QStringLiteral("PT"), companies[b.Company].Code, QVariant()});
 }
 
+}
+
+void InsertRow(TDbConnection& aConnection, const QString& aTable, const QVariantList& aValues)
+{
+    QStringList marks;
+    TDbParams params;
+    for (qsizetype i = 0; i < aValues.size(); ++i) {
+        marks << QStringLiteral(":p%1").arg(i);
+        params.push_back({QStringLiteral("p%1").arg(i), aValues[i], ftString});
+    }
+    TDbCommand(aConnection, QStringLiteral("insert into %1 values (%2)").arg(aTable, marks.join(u','))).Execute(params);
 }
 
 void CreateBackOfficeSchema(TDbConnection& aConnection, const QString& aRegistryFileName)
