@@ -4,8 +4,8 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <oleauto.h>
+#include <windows.h>
 #endif
 
 char16_t* DriverStringAlloc(const QString& aText)

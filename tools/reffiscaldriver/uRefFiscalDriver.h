@@ -11,13 +11,17 @@
 #include <cstdint>
 #include <map>
 
+class QDateTime;
+namespace pugi {
+class xml_node;
+}
+
 enum tkRefDriverCode : int16_t {
     rdc_Ok = 0,
     rdc_PacketNotValid = 1,
     rdc_UnknownHandle = 2,
     rdc_ReceiptNotValid = 3,
     rdc_Registry = 4,
-    rdc_AlreadyRegistered = 5,
     rdc_Internal = 9
 };
 
@@ -48,6 +52,7 @@ public:
     tkRefDriverAnswer Close(const QString& aXmlIn);
 
 private:
+    // What a handle was opened for; the registering mode will keep its registry here.
     struct TSession
     {
         QString fRegistry;   // empty: validating only
@@ -61,10 +66,6 @@ private:
 };
 
 // Checks the Receipt of a packet: raises a refusal (code 3) naming the first fault found.
-class QDateTime;
-namespace pugi {
-class xml_node;
-}
 void CheckReceipt(const pugi::xml_node& aPacketRoot, const QDateTime& aNow);
 
 // The root of a well-formed packet for aMethod with a numeric Handle: raises a refusal (code 1).
