@@ -84,6 +84,17 @@ int TDataset::RecNo() const
     return fRecNo;
 }
 
+void TDataset::SetRecNo(int aRecNo)
+{
+    CheckActive();
+    if (aRecNo < 1 || aRecNo > RecordCount())
+        throw Exception(QStringLiteral("Record %1 not found").arg(aRecNo));
+    if (aRecNo < fRecNo || fRecNo == 0)
+        First();
+    while (fRecNo < aRecNo && !fEof)
+        Next();
+}
+
 int TDataset::FieldCount() const
 {
     CheckActive();

@@ -67,6 +67,9 @@ public:
     int RecordCount();
     // 1 for the first record; 0 at the end.
     int RecNo() const;
+    // Stands on record aRecNo, 1 for the first; going back reads again from the first record.
+    // Raises "Record <n> not found" for a number outside 1 to RecordCount, and then stays put.
+    void SetRecNo(int aRecNo);
 
     int FieldCount() const;
     const QStringList& FieldNames() const;

@@ -1,6 +1,8 @@
 // The embedded engine: a registry kept in an SQLite file.
 #include "DbEngines.h"
 
+#include "BackOfficeDialect.h"
+#include "BackOfficeFunctions.h"
 #include "DbValues.h"
 #include "Exception.h"
 #include "QtSqlEngine.h"
@@ -9,8 +11,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -29,6 +35,43 @@ QVariant SqliteValue(const QVariant& aValue)
         return aValue.value<Currency>().ToString();
     return aValue;
 }
+
+// The sessions of one process are told apart by their login times, as the server tells its sessions
+// apart: each connection logs in at a later millisecond than the one before it.
+// The login times of the sessions of this process that are connected.
+class TLiveSessions
+{
+public:
+    static TLiveSessions& Instance()
+    {
+        static TLiveSessions sessions;
+        return sessions;
+    }
+
+    TDateTime Open()
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        fLast = std::max(fLast + 1, QDateTime::currentMSecsSinceEpoch());
+        const TDateTime login = TDateTime::FromQDateTime(QDateTime::fromMSecsSinceEpoch(fLast));
+        fLive.insert(DbValues::IsoDateTime(login));
+        return login;
+    }
+    void Close(TDateTime aLogin)
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        fLive.remove(DbValues::IsoDateTime(aLogin));
+    }
+    bool Live(const QString& aLogin)
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        return fLive.contains(aLogin);
+    }
+
+private:
+    std::mutex fLock;
+    qint64 fLast = 0;
+    QSet<QString> fLive;
+};
 
 // Reads rows straight from the statement, one at a time: a result of a million rows never sits in
 // memory. The record count is asked of the database separately, and going back to the first row
@@ -135,6 +178,7 @@ public:
     explicit TSqliteEngine(QString aFileName) : TQtSqlEngine(QStringLiteral("QSQLITE")), fFileName(std::move(aFileName))
     {
     }
+    ~TSqliteEngine() override { Close(); }
 
     void Open() override
     {
@@ -156,8 +200,12 @@ public:
             Close();
             Raise(error);
         }
-        fSession.fLoginTime = TDateTime::Now();
+        fSession.fLoginTime = TLiveSessions::Instance().Open();
+        fLoggedIn = true;
         fSession.fProcessId = QCoreApplication::applicationPid();
+        fBackOffice = ReadsAsBackOffice();
+        if (fBackOffice)
+            PrepareBackOffice();
     }
 
     std::unique_ptr<TDbCursor> OpenCursor(const TDbStatement& aStatement) override
@@ -172,19 +220,60 @@ public:
         // A local file has no server to wait for: the command time-out has nothing to bound.
         if (auto translated = SqliteDialect::Translate(aText.Sql(), fSession))
             return std::make_unique<TSqliteCommand>(Database(), *translated);
-        return std::make_unique<TSqliteCommand>(Database(),
-                                                TDbSqlText(SqliteDialect::Rewrite(aText.Sql())).PositionalSql());
+        return std::make_unique<TSqliteCommand>(Database(), RewrittenText(aText).PositionalSql());
+    }
+
+    void Close() override
+    {
+        if (fLoggedIn)
+            TLiveSessions::Instance().Close(fSession.fLoginTime);
+        fLoggedIn = false;
+        TQtSqlEngine::Close();
     }
 
 private:
-    static TDbStatement Rewritten(TDbStatement aStatement)
+    bool ReadsAsBackOffice()
     {
-        aStatement.fText = TDbSqlText(SqliteDialect::Rewrite(aStatement.fText.Sql()));
+        QSqlQuery query(Database());
+        TQtSqlEngine::ExecDirect(query, QStringLiteral("PRAGMA application_id"));
+        return query.next() && query.value(0).toInt() == BackOfficeDialect::kApplicationId;
+    }
+
+    // The back office's functions, and the text columns the "+" rule tells concatenations by.
+    void PrepareBackOffice()
+    {
+        const QVariant handle = Database().driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            BackOfficeDialect::InstallFunctions(*static_cast<void* const*>(handle.data()));
+        fDialect.fSessionId = fSession.fProcessId;
+        fDialect.fSessionLive = [](const QString& aLogin) { return TLiveSessions::Instance().Live(aLogin); };
+        QSqlQuery query(Database());
+        TQtSqlEngine::ExecDirect(query, QStringLiteral("select lower(c.name) from sqlite_master t, "
+                                                       "pragma_table_info(t.name) c where t.type='table' and "
+                                                       "(upper(c.type) like '%CHAR%' or upper(c.type) like '%TEXT%' "
+                                                       "or upper(c.type) like '%CLOB%')"));
+        while (query.next())
+            fDialect.fTextColumns.insert(query.value(0).toString());
+    }
+
+    // The rules every statement on a file goes through, then, on a back office, the back office's own.
+    TDbSqlText RewrittenText(const TDbSqlText& aText) const
+    {
+        const QString common = SqliteDialect::Rewrite(aText.Sql());
+        return TDbSqlText(fBackOffice ? BackOfficeDialect::Rewrite(common, fDialect) : common);
+    }
+
+    TDbStatement Rewritten(TDbStatement aStatement) const
+    {
+        aStatement.fText = RewrittenText(aStatement.fText);
         return aStatement;
     }
 
     QString fFileName;
     SqliteDialect::TSession fSession;
+    bool fLoggedIn = false;
+    bool fBackOffice = false;
+    BackOfficeDialect::TContext fDialect;
 };
 
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-odbc
+  qt6-base-dev qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-odbc libsqlite3-dev
   unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libpugixml-dev libxml2-dev libssl-dev openssl
   googletest libgtest-dev

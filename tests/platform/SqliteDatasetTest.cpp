@@ -133,6 +133,28 @@ TEST_F(SqliteDataset, NavigatesAndCountsAStreamedResult)
     EXPECT_EQ(empty->FieldCount(), 6);
 }
 
+TEST_F(SqliteDataset, SetRecNoStandsOnARecordForwardAndBack)
+{
+    InsertReceipts(5);
+    auto ds = Query("select Number from Receipts order by Number");
+    const auto number = [&] { return ds->FieldByName("Number").AsInteger(); };
+    ds->SetRecNo(4);
+    EXPECT_EQ(ds->RecNo(), 4);
+    EXPECT_EQ(number(), 4);
+    ds->SetRecNo(2);   // back: the streamed result is read again
+    EXPECT_EQ(number(), 2);
+    ds->SetRecNo(5);
+    EXPECT_EQ(number(), 5);
+    for (int outside : {0, 6, -1}) {
+        EXPECT_EQ(Error([&] { ds->SetRecNo(outside); }), QStringLiteral("Record %1 not found").arg(outside));
+        EXPECT_EQ(number(), 5) << "stays put after " << outside;
+    }
+    ds->Next();   // past the end, then back into the rows
+    ASSERT_TRUE(ds->Eof());
+    ds->SetRecNo(3);
+    EXPECT_EQ(number(), 3);
+}
+
 TEST_F(SqliteDataset, ErrorsCarryTheDriversMessage)
 {
     EXPECT_EQ(Error([&] { Query("select * from Nowhere"); }), "no such table: Nowhere");

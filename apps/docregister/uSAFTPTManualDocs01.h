@@ -1,0 +1,186 @@
+#pragma once
+
+// docregister: the registration of hand-written and data-recovery documents of the back office
+// through the fiscal processor driver. The packet header that every exchange with the driver
+// carries, the driver's calling interface, and the window that loads the driver and builds the
+// receipt of a document.
+
+#include "Currency.h"
+#include "DriverString.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class TLibrary;
+
+// How the driver reaches its device. The three enumerated fields accept their words in any letter
+// case, or nothing; any other text is refused and leaves the field as it was.
+class kVKDConnection
+{
+public:
+    const QString& Type() const { return fType; }
+    // One of SERIAL, HTTP, TCP, DLL, OPOS, COM, SPOOL; raises "Type <value> not valid".
+    void SetType(const QString& aValue);
+    const QString& SerialPort() const { return fSerialPort; }
+    void SetSerialPort(const QString& aValue) { fSerialPort = aValue; }
+    int32_t Speed() const { return fSpeed; }
+    void SetSpeed(int32_t aValue) { fSpeed = aValue; }
+    int16_t DataBits() const { return fDataBits; }
+    void SetDataBits(int16_t aValue) { fDataBits = aValue; }
+    const QString& Parity() const { return fParity; }
+    // One of NONE, EVEN, ODD; raises "Parity <value> not valid".
+    void SetParity(const QString& aValue);
+    int16_t StopBits() const { return fStopBits; }
+    void SetStopBits(int16_t aValue) { fStopBits = aValue; }
+    const QString& URL() const { return fURL; }
+    void SetURL(const QString& aValue) { fURL = aValue; }
+    const QString& AuthType() const { return fAuthType; }
+    // One of NONE, BASIC, DIGEST; raises "AuthType <value> not valid".
+    void SetAuthType(const QString& aValue);
+    const QString& User() const { return fUser; }
+    void SetUser(const QString& aValue) { fUser = aValue; }
+    const QString& Password() const { return fPassword; }
+    void SetPassword(const QString& aValue) { fPassword = aValue; }
+    const QString& Address() const { return fAddress; }
+    void SetAddress(const QString& aValue) { fAddress = aValue; }
+    int32_t Port() const { return fPort; }
+    void SetPort(int32_t aValue) { fPort = aValue; }
+    const QString& DeviceName() const { return fDeviceName; }
+    void SetDeviceName(const QString& aValue) { fDeviceName = aValue; }
+    const QString& LibraryName() const { return fLibraryName; }
+    void SetLibraryName(const QString& aValue) { fLibraryName = aValue; }
+    const QString& PrinterName() const { return fPrinterName; }
+    void SetPrinterName(const QString& aValue) { fPrinterName = aValue; }
+    int32_t ConnectTimeout() const { return fConnectTimeout; }
+    void SetConnectTimeout(int32_t aValue) { fConnectTimeout = aValue; }
+    int32_t ReadTimeout() const { return fReadTimeout; }
+    void SetReadTimeout(int32_t aValue) { fReadTimeout = aValue; }
+
+private:
+    QString fType;
+    QString fSerialPort;
+    int32_t fSpeed = 0;
+    int16_t fDataBits = 0;
+    QString fParity;
+    int16_t fStopBits = 0;
+    QString fURL;
+    QString fAuthType;
+    QString fUser;
+    QString fPassword;
+    QString fAddress;
+    int32_t fPort = 0;
+    QString fDeviceName;
+    QString fLibraryName;
+    QString fPrinterName;
+    int32_t fConnectTimeout = 0;
+    int32_t fReadTimeout = 0;
+};
+
+// The packet header: which driver, for which operation, over which connection, with which free
+// parameters ("name=value" lines).
+class kVKDPacketHeader
+{
+public:
+    kVKDPacketHeader();
+    ~kVKDPacketHeader();
+
+    const QString& Type() const { return fType; }
+    void SetType(const QString& aValue) { fType = aValue; }
+    const QString& Driver() const { return fDriver; }
+    void SetDriver(const QString& aValue) { fDriver = aValue; }
+    const QString& LogId() const { return fLogId; }
+    void SetLogId(const QString& aValue) { fLogId = aValue; }
+    const QString& Method() const { return fMethod; }
+    void SetMethod(const QString& aValue) { fMethod = aValue; }
+    const QStringList& Parameters() const { return fParameters; }
+    QStringList& Parameters() { return fParameters; }
+    void SetParameters(const QStringList& aValue) { fParameters = aValue; }
+    kVKDConnection& Connection() const { return *fConnection; }
+
+    // The packet text: ReceiptPrinterManager Version="1.0" with the header's fields, the connection,
+    // one element per parameter and the handle. Raises "Parameter <name> is not a valid element
+    // name" for a parameter whose name cannot name an element.
+    QString Serialize(int aHandle) const;
+
+private:
+    QString fType;
+    QString fDriver;
+    QString fLogId;
+    QString fMethod;
+    std::unique_ptr<kVKDConnection> fConnection;
+    QStringList fParameters;
+};
+
+// A driver entry point: the packet in, the answer and the error text out (see DriverString.h for
+// who allocates and releases them); 0 is success.
+using tkFP_DriverMethod = int16_t(DRIVER_CALL*)(const char16_t* aXmlIn, char16_t** aXmlOut, char16_t** aErrorMessage);
+
+// The VAT of one tax code, summed over the lines of a receipt while they are written.
+struct tkTax
+{
+    QString Code;
+    QString Description;
+    Currency Rate;
+    Currency TaxableAmount;
+    Currency TaxAmount;
+    Currency TotalAmount;
+};
+
+// The document selection window: loads the driver and registers the documents through it. The
+// back-office proxy is the program's MercaltoProxy.
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* aParent = nullptr);
+    ~TfrmMain() override;
+
+    // A new packet header for aMethod, filled from the back-office configuration; raises what the
+    // configuration or a connection setter raises.
+    void BuildHeader(const QString& aMethod);
+    void DestroyHeader();
+    kVKDPacketHeader* PacketHeader() const { return fPacketHeader.get(); }
+
+    // Loads the driver library named by the configuration from the current directory and opens
+    // it; true with the driver's handle in Handle(). Otherwise the user is told why, and the
+    // driver of the last successful loading stays.
+    bool LoadPrinterDriver();
+    int32_t Handle() const { return fHandle; }
+
+    // The driver's file: the configured name with the platform's library extension.
+    static QString DriverFileName(const QString& aDriver);
+
+    // The back-office type codes of the manual invoice and credit note and of the recovery invoice
+    // and credit note.
+    void SetDocumentTypes(const QString& aFatMan, const QString& aCrNMan, const QString& aFatRec,
+                          const QString& aCrNRec);
+
+    // Reads the document of that key from the back office, writes it as a receipt into a PRINTFR
+    // packet for the opened driver, keeps a copy of the packet (PacketCopyFileName) and hands it to
+    // the driver. True when the driver took it. A refusal is told to the user ("Error in Processing
+    // Receipt: " and the driver's text), and so is a document no longer there ("Document
+    // <neg>-<tdo>-<pdo>-<ndo> not found"): nothing is sent then. Database errors and a copy that
+    // cannot be written ("Unable to write the file <path>") raise before the driver is called.
+    bool BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo);
+    // c:\temp\xml.xml on Windows, xml.xml in the temporary directory elsewhere.
+    static QString PacketCopyFileName();
+
+private:
+    std::unique_ptr<TLibrary> fDLLHandle;
+    tkFP_DriverMethod fPrintReceipt = nullptr;
+    tkFP_DriverMethod fOpenDriver = nullptr;
+    tkFP_DriverMethod fCloseDriver = nullptr;
+    std::unique_ptr<kVKDPacketHeader> fPacketHeader;
+    int32_t fHandle = 0;
+    QString fTdoFatMan;
+    QString fTdoCrNMan;
+    QString fTdoFatRec;
+    QString fTdoCrNRec;
+};
+
+// Calls a driver entry point with aXmlIn; the answer and error text come back in aXmlOut and
+// aErrorMessage, and every string is released whatever the result.
+int16_t CallDriver(tkFP_DriverMethod aMethod, const QString& aXmlIn, QString& aXmlOut, QString& aErrorMessage);
