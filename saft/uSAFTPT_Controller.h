@@ -13,6 +13,7 @@
 class tTK_MercaltoDataset;
 class tTK_MercaltoProxy;
 class kReceipt;
+class tkReceiptParser;
 class kReceiptLineProductSale;
 
 enum tkProgressPhase : uint8_t { pp_Loading, pp_Processing };
@@ -51,11 +52,13 @@ public:
     // "The stored receipt <number> cannot be exported" (the row's Id when it has no number) for the
     // document the last load stopped at; empty when it stopped at none.
     const QString& FailedDocument() const { return fFailedDocument; }
-    // Converts one stored document into an invoice (with its customer, products and tax entries).
-    bool LoadReceipt(const QString& aXML, const QString& aHash, const QString& aSerie, int aInvoiceNumber,
-                     const QString& aStatus, TDateTime aSystemEntryDateTime, const QString& aLastReceiptStatusOperator,
-                     TDateTime aLastStatusDateTime, const QString& aDocumentType, const QString& aSourceBilling,
-                     const QString& aManualDocumentNumber, const QString& aFiscalId);
+    // Converts one stored document into an invoice (with its customer, products and tax entries),
+    // parsing its text with the parser the load reuses from one document to the next.
+    bool LoadReceipt(tkReceiptParser& aParser, const QString& aXML, const QString& aHash, const QString& aSerie,
+                     int aInvoiceNumber, const QString& aStatus, TDateTime aSystemEntryDateTime,
+                     const QString& aLastReceiptStatusOperator, TDateTime aLastStatusDateTime,
+                     const QString& aDocumentType, const QString& aSourceBilling, const QString& aManualDocumentNumber,
+                     const QString& aFiscalId);
     // The printed number and date of the stored document with that number and time; false when none.
     // A number that is not a plain integer raises an error and is never sent to the database.
     bool GetInvoice(const QString& aDeviceSerial, const QString& aNumber, TDateTime aDateTime, QString& aInvoiceNumber,

@@ -6,6 +6,7 @@
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 #include "uTkReceipt.h"
+#include "uTkReceipt_Parser.h"
 
 #include <QDir>
 #include <algorithm>
@@ -84,16 +85,9 @@ bool HoldsUnfitCharacters(const pugi::xml_node& aNode)
 
 // The stored document, read with its lines' net amounts. The column holds text already decoded:
 // it is parsed as that text, whatever encoding its declaration names, or it would be decoded twice.
-void ReadStoredDocument(const QString& aXML, kReceipt& aReceipt)
+void ReadStoredDocument(tkReceiptParser& aParser, const QString& aXML, kReceipt& aReceipt)
 {
-    pugi::xml_document xml;
-    const QByteArray utf8 = aXML.toUtf8();
-    pugi::xml_parse_result parsed =
-        xml.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed)
-        throw Exception(QStringLiteral("Receipt XML not valid (%1 at offset %2)")
-                            .arg(QString::fromLatin1(parsed.description()))
-                            .arg(parsed.offset));
+    const pugi::xml_document& xml = aParser.Parse(aXML);
     aReceipt.SetSupportSpecialChars(true);
     aReceipt.Deserialize(xml);
     aReceipt.CalcLinesNetAmount();
@@ -385,16 +379,21 @@ bool kSAFTPTController::LoadData()
         Progress(pp_Loading, aPercent, QStringLiteral("Loading Receipts"));
     });
     fFailedDocument.clear();
+    // Each column is looked up once; a field reads the row the dataset stands on.
+    auto field = [&](const char* aName) { return rows->FieldByName(QLatin1String(aName)); };
+    const TField xml = field("Receipt"), hash = field("Hash"), serie = field("Serie"), number = field("Number"),
+                 status = field("Status"), entered = field("SystemEntryDateTime"),
+                 statusOperator = field("LastReceiptStatusOperator"), statusTime = field("LastStatusDateTime"),
+                 documentType = field("DocumentType"), sourceBilling = field("SourceBilling"),
+                 manualNumber = field("ManualDocumentNumber"), fiscalId = field("FiscalId");
+    tkReceiptParser parser;
     for (; !rows->Eof(); rows->Next()) {
         progress.Next();
-        auto field = [&](const char* aName) { return rows->FieldByName(QLatin1String(aName)); };
         try {
-            LoadReceipt(field("Receipt").AsString(), field("Hash").AsString(), field("Serie").AsString(),
-                        field("Number").AsInteger(), field("Status").AsString(),
-                        field("SystemEntryDateTime").AsDateTime(), field("LastReceiptStatusOperator").AsString(),
-                        field("LastStatusDateTime").AsDateTime(), field("DocumentType").AsString(),
-                        field("SourceBilling").AsString(), field("ManualDocumentNumber").AsString(),
-                        field("FiscalId").AsString());
+            LoadReceipt(parser, xml.AsString(), hash.AsString(), serie.AsString(), number.AsInteger(),
+                        status.AsString(), entered.AsDateTime(), statusOperator.AsString(), statusTime.AsDateTime(),
+                        documentType.AsString(), sourceBilling.AsString(), manualNumber.AsString(),
+                        fiscalId.AsString());
         } catch (const std::exception&) {
             NameFailedDocument(*rows);
             throw;
@@ -415,8 +414,8 @@ void kSAFTPTController::NameFailedDocument(const tTK_MercaltoDataset& aRow)
         TKApplication()->Log(let_error, fFailedDocument);
 }
 
-bool kSAFTPTController::LoadReceipt(const QString& aXML, const QString& aHash, const QString&, int,
-                                    const QString& aStatus, TDateTime aSystemEntryDateTime,
+bool kSAFTPTController::LoadReceipt(tkReceiptParser& aParser, const QString& aXML, const QString& aHash, const QString&,
+                                    int, const QString& aStatus, TDateTime aSystemEntryDateTime,
                                     const QString& aLastReceiptStatusOperator, TDateTime aLastStatusDateTime,
                                     const QString& aDocumentType, const QString& aSourceBilling,
                                     const QString& aManualDocumentNumber, const QString& aFiscalId)
@@ -433,7 +432,7 @@ bool kSAFTPTController::LoadReceipt(const QString& aXML, const QString& aHash, c
     stored.FiscalId = aFiscalId;
 
     kReceipt receipt;
-    ReadStoredDocument(aXML, receipt);
+    ReadStoredDocument(aParser, aXML, receipt);
     const tkReference reference = ReferencedInvoice(receipt);
     auto invoice = InvoiceHeader(receipt, stored);
     const tkCustomerKey customer = CustomerKey(receipt);
