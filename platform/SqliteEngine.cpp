@@ -7,6 +7,7 @@
 #include "Exception.h"
 #include "QtSqlEngine.h"
 #include "SqliteDialect.h"
+#include "SqliteNumbering.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -187,6 +188,9 @@ public:
             throw Exception(QStringLiteral("Database file \"%1\" not found").arg(fFileName));
         QSqlDatabase db = Database();
         db.setDatabaseName(file.absoluteFilePath());
+        // Another connection's write lock is waited for: the numbering batches of two tills that
+        // keep handing out numbers take turns, and a wait of a few seconds may starve.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
         OpenDatabase();
         // Opening does not read the file; the first query tells whether it is a database at all.
         bool valid = false;
@@ -210,6 +214,9 @@ public:
 
     std::unique_ptr<TDbCursor> OpenCursor(const TDbStatement& aStatement) override
     {
+        // The numbering batches go before any rewriting: no dialect rule may touch them.
+        if (auto answer = SqliteNumbering::Answer(Database(), aStatement.fText.Sql()))
+            return answer;
         if (auto translated = SqliteDialect::Translate(aStatement.fText.Sql(), fSession))
             return std::make_unique<TSqliteCursor>(Database(), std::move(*translated));
         return std::make_unique<TSqliteCursor>(Database(), Rewritten(aStatement));
