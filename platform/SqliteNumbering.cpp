@@ -81,8 +81,8 @@ QVariant NextInternalNumber(const QSqlDatabase& aDatabase)
 QVariant NextDocumentNumber(const QSqlDatabase& aDatabase, const QVariantList& aKey)
 {
     const QString where = QStringLiteral(" where ndtdo = ? and ndper = ? and ndneg = ?");
-    const int updated = Run(aDatabase, QStringLiteral("update numdoc00f set ndnum = ndnum + 1") + where, aKey)
-                            .numRowsAffected();
+    const int updated =
+        Run(aDatabase, QStringLiteral("update numdoc00f set ndnum = ndnum + 1") + where, aKey).numRowsAffected();
     if (updated == 0)
         Run(aDatabase, QStringLiteral("insert into numdoc00f (ndtdo, ndper, ndneg, ndnum) values (?, ?, ?, 1)"), aKey);
     return ReadOne(aDatabase, QStringLiteral("select ndnum from numdoc00f") + where, aKey);
