@@ -89,6 +89,16 @@ TEST_F(SampleBackOfficeTest, ConfigurationNamesTheReferenceDriverAndItsRegistry)
     EXPECT_EQ(proxy->GetConfiVar(QStringLiteral("Cfg_ModConCas"), false).toString(), QStringLiteral("T"));
 }
 
+TEST_F(SampleBackOfficeTest, NumbersComeFromTheBackOfficesOwnCounters)
+{
+    auto proxy = StartProxy(false);
+    EXPECT_EQ(proxy->AssignInternalNumber(), 1);
+    EXPECT_EQ(proxy->AssignInternalNumber(), 2);
+    EXPECT_EQ(proxy->AssignDocumentNumber(QStringLiteral("*GF")), 1);
+    EXPECT_EQ(proxy->AssignDocumentNumber(QStringLiteral("*GF")), 2);
+    EXPECT_EQ(proxy->AssignDocumentNumber(QStringLiteral("FT")), 1);
+}
+
 TEST_F(SampleBackOfficeTest, TheProgramLockKeepsASecondCopyOut)
 {
     auto first = StartProxy(true);

@@ -54,6 +54,20 @@ const char* const kTables[] = {
     "TIMELCK varchar(23), SPID integer, SPTM varchar(23), MERCUSER varchar(30) collate nocase, "
     "PCNAME varchar(30) collate nocase, PGMNAME varchar(30) collate nocase, PGMPARAM varchar(60) collate nocase, "
     "annullato char(1) collate nocase, primary key (TYPE, NAME, IDENTIFIER))",
+    // Internal numbers, document counters, announced GF movements and text notes.
+    "create table NUMER00F (NMPRG integer)",
+    "create table numdoc00f (ndtdo varchar(3) collate nocase, ndper varchar(10) collate nocase, "
+    "ndneg varchar(3) collate nocase, ndnum integer, primary key (ndtdo, ndper, ndneg))",
+    "create table gfmon00f (gnnod varchar(3) collate nocase, gnper varchar(4) collate nocase, gnnum integer, "
+    "gncod varchar(20) collate nocase, gncau varchar(10) collate nocase, gndes varchar(60) collate nocase, "
+    "gnimp varchar(24), gnimv varchar(24), gnval varchar(3) collate nocase, gnneg varchar(3) collate nocase, "
+    "gndts integer, gnors varchar(6), gncas varchar(10) collate nocase, gnnsc varchar(20) collate nocase, "
+    "gnrsc varchar(20) collate nocase, gnnau varchar(20) collate nocase, gndta integer, "
+    "gnope varchar(10) collate nocase, gntip varchar(3) collate nocase, annullato char(1) collate nocase)",
+    "create table tbcoa00f (CANET varchar(3) collate nocase, CAARC varchar(10) collate nocase, "
+    "CAKEY varchar(40) collate nocase, CAPRG integer, CATXT varchar(250) collate nocase, CAFLO char(1) collate "
+    "nocase, CAFLD char(1) collate nocase, CAFLF char(1) collate nocase, CAFLP char(1) collate nocase, "
+    "CAFLE char(1) collate nocase, CAFPT char(1) collate nocase, annullato char(1) collate nocase)",
 };
 
 // The field layout of a coded list: sequence, type, field, column, position, length, decimals.
