@@ -96,6 +96,8 @@ public:
     static QString FormatSaftDate(TDateTime aValue);       // yyyy-mm-dd
     static QString FormatSaftDateTime(TDateTime aValue);   // yyyy-mm-ddThh:nn:ss
     static QString FormatFlag(bool aValue);                // "1" or "0"
+    // The document's GrossTotal as the export writes it: the sum of its product lines, VAT included.
+    static Currency GrossTotalOf(const kReceipt& aReceipt);
     // Standard CRC-32 of the text taken one code unit a byte (units above 127 as "?"), 8 hex digits.
     static QString TextCrc32Hex(const QString& aText);
 

@@ -1,5 +1,5 @@
-// The export of the sample registry, with every kind of document it makes, passes every check but the
-// signatures (the sample's hashes are no signatures).
+// The export of the sample registry, with every kind of document it makes, passes every check, the
+// signature chains included, with the public key the generator writes beside the registry.
 #include "TestSupport.h"
 #include "uSAFTCheck.h"
 #include "uSAFTPT_Controller.h"
@@ -16,7 +16,7 @@ TEST(SampleExportCheck, EveryStoreOfTheSampleRegistryExportsAValidFile)
     tkSampleRegistryOptions options;
     options.FileName = dir.filePath(QStringLiteral("registry.db"));
     options.ReceiptCount = 400;
-    MakeSampleRegistry(options);
+    const tkSampleRegistrySummary summary = MakeSampleRegistry(options);
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     {
@@ -28,7 +28,10 @@ TEST(SampleExportCheck, EveryStoreOfTheSampleRegistryExportsAValidFile)
             ASSERT_TRUE(controller.SaveToFile(fileName));
             QString report, err;
             QTextStream out(&report), errors(&err);
-            EXPECT_EQ(RunSaftCheck({QStringLiteral("--saft"), fileName}, out, errors), sce_Valid);
+            EXPECT_EQ(RunSaftCheck({QStringLiteral("--saft"), fileName, QStringLiteral("--publicKey"),
+                                    summary.PublicKeyFileName},
+                                   out, errors),
+                      sce_Valid);
             out.flush();
             EXPECT_TRUE(report.contains(QStringLiteral(" 0 errors, 0 warnings: valid"))) << report.toStdString();
         }

@@ -74,7 +74,14 @@ TEST(SampleRegistryFiles, AnExistingFileIsReplacedOnlyOnRequest)
     auto connection = OpenRegistry(options.FileName);
     EXPECT_EQ(Query(*connection, QStringLiteral("select count(*) as n from Receipts"))->FieldByName("n").AsInteger(),
               20);
-    EXPECT_EQ(Files(dir), (QStringList{QStringLiteral("auditexport.ini"), QStringLiteral("registry.db")}));
+    // The public key that checks the documents' signatures goes with the settings file.
+    EXPECT_EQ(summary.PublicKeyFileName,
+              QFileInfo(dir.filePath(QStringLiteral("_PTPublicKey.pem"))).absoluteFilePath());
+    EXPECT_EQ(
+        ReadFileBytes(summary.PublicKeyFileName),
+        ReadFileBytes(qEnvironmentVariable("SAFT_SOURCE_DIR") + QStringLiteral("/tools/demo-key/demo-public-key.pem")));
+    EXPECT_EQ(Files(dir), (QStringList{QStringLiteral("_PTPublicKey.pem"), QStringLiteral("auditexport.ini"),
+                                       QStringLiteral("registry.db")}));
 }
 
 TEST(SampleRegistryFiles, UnusableOptionsLeaveNothingBehind)
@@ -131,6 +138,7 @@ TEST(SampleRegistryFiles, EachYearHasItsOwnSeriesAndTheOldYearsAreClosed)
     const tkSampleRegistrySummary summary = MakeSampleRegistry(options);
     EXPECT_EQ(summary.Series, 12);   // three stores, two document types, two years
     EXPECT_TRUE(summary.IniFileName.isEmpty());
+    EXPECT_TRUE(summary.PublicKeyFileName.isEmpty());
 
     auto connection = OpenRegistry(options.FileName);
     auto series = Query(*connection, QStringLiteral("select * from Series order by Serie_Code"));

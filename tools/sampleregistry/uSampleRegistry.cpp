@@ -13,6 +13,7 @@
 namespace {
 
 const QString kIniFileName = QStringLiteral("auditexport.ini");
+const QString kPublicKeyFileName = QStringLiteral("_PTPublicKey.pem");
 // The shops are open from 09:00 to 21:00; receipts fall on whole seconds of those hours.
 constexpr int kOpening = 9 * 3600;
 constexpr int64_t kSecondsOpen = 12 * 3600;
@@ -177,31 +178,37 @@ tkSampleRegistrySummary MakeSampleRegistry(const tkSampleRegistryOptions& aOptio
     const QFileInfo target(aOptions.FileName);
     tkSampleRegistrySummary summary;
     summary.FileName = target.absoluteFilePath();
-    if (aOptions.WriteIniFile)
+    // The settings file and the public key that checks the documents' signatures go together: they make
+    // the registry ready for the export and its test mode.
+    std::vector<std::pair<QString, QByteArray>> besides;
+    if (aOptions.WriteIniFile) {
         summary.IniFileName = target.absoluteDir().filePath(kIniFileName);
+        summary.PublicKeyFileName = target.absoluteDir().filePath(kPublicKeyFileName);
+        besides = {
+            {summary.IniFileName,
+             QStringLiteral("[auditexport]\r\nDataSource=sqlite\r\nDBName=%1\r\n").arg(target.fileName()).toUtf8()},
+            {summary.PublicKeyFileName, SampleKeyPem("demo-public-key.pem")}};
+    }
     CheckTarget(summary.FileName, aOptions.Overwrite);
-    if (aOptions.WriteIniFile)
-        CheckTarget(summary.IniFileName, aOptions.Overwrite);
+    for (const auto& [fileName, content] : besides)
+        CheckTarget(fileName, aOptions.Overwrite);
 
-    // Built under a name of its own, so that a failure leaves an existing registry as it was.
+    // Built under names of their own, so that a failure leaves an existing registry as it was.
     const QString newDatabase = summary.FileName + QStringLiteral(".new");
-    const QString newIni = aOptions.WriteIniFile ? summary.IniFileName + QStringLiteral(".new") : QString();
     WriteNewFile(newDatabase, {});
     try {
         Fill(newDatabase, aOptions, summary);
-        if (aOptions.WriteIniFile)
-            WriteNewFile(
-                newIni,
-                QStringLiteral("[auditexport]\r\nDataSource=sqlite\r\nDBName=%1\r\n").arg(target.fileName()).toUtf8());
+        for (const auto& [fileName, content] : besides)
+            WriteNewFile(fileName + QStringLiteral(".new"), content);
     } catch (...) {
         QFile::remove(newDatabase);
-        if (!newIni.isEmpty())
-            QFile::remove(newIni);
+        for (const auto& [fileName, content] : besides)
+            QFile::remove(fileName + QStringLiteral(".new"));
         throw;
     }
     Replace(newDatabase, summary.FileName);
-    if (aOptions.WriteIniFile)
-        Replace(newIni, summary.IniFileName);
+    for (const auto& [fileName, content] : besides)
+        Replace(fileName + QStringLiteral(".new"), fileName);
 
     for (const tkSampleBranch& branch : kSampleCatalogue::Branches())
         summary.StoreCodes << branch.Code;

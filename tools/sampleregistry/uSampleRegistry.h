@@ -2,7 +2,8 @@
 
 // The sample registry: an embedded registry database holding a Portuguese shop's documents as its
 // tills would have recorded them (companies, stores, document series and receipts), and the
-// auditexport.ini that points the export at it. The same options give the same file, byte for byte.
+// auditexport.ini that points the export at it. Every document is signed, series by series, with the
+// demo key of tools/demo-key, never a certified one. The same options give the same file, byte for byte.
 //
 // The documents cover what the export meets in a real shop: invoice-receipts and credit notes that
 // refer to earlier receipts; normal and cancelled documents; documents issued by the tills, written
@@ -28,14 +29,16 @@ struct tkSampleRegistryOptions
     TDateTime LastDay = TDateTime::EncodeDate(2024, 12, 31);
     // Replace an existing database (and settings file) instead of refusing.
     bool Overwrite = false;
-    // Also write auditexport.ini beside the database, naming it by its file name.
+    // Also write auditexport.ini beside the database, naming it by its file name, and _PTPublicKey.pem,
+    // the public half of the demo key the documents are signed with.
     bool WriteIniFile = true;
 };
 
 struct tkSampleRegistrySummary
 {
-    QString FileName;      // the database, absolute
-    QString IniFileName;   // the settings file, absolute; empty when none was written
+    QString FileName;            // the database, absolute
+    QString IniFileName;         // the settings file, absolute; empty when none was written
+    QString PublicKeyFileName;   // the demo public key, absolute; written with the settings file
     QStringList StoreCodes;
     int Companies = 0;
     int Series = 0;

@@ -30,7 +30,8 @@ QString SampleRegistryUsage()
                "\n"
                "Creates an embedded registry database holding a Portuguese shop's companies, stores, document\n"
                "series and receipts, and an auditexport.ini beside it that points the audit export at it.\n"
-               "The same options always give the same database.\n"
+               "Every document is signed with the demo key, never a certified one; its public half is\n"
+               "written beside the database as _PTPublicKey.pem. The same options always give the same database.\n"
                "\n"
                "Options:\n"
                "  -o, --output <file>  database file to create (default %1)\n"
@@ -38,8 +39,8 @@ QString SampleRegistryUsage()
                "  -s, --seed <n>       seed of the random choices, 0 to 18446744073709551615 (default %3)\n"
                "      --from <day>     first day of the receipts, yyyy-mm-dd (default %4)\n"
                "      --to <day>       last day of the receipts, yyyy-mm-dd (default %5)\n"
-               "      --overwrite      replace an existing database and auditexport.ini\n"
-               "      --no-ini         write no auditexport.ini\n"
+               "      --overwrite      replace an existing database, auditexport.ini and _PTPublicKey.pem\n"
+               "      --no-ini         write neither auditexport.ini nor _PTPublicKey.pem\n"
                "  -h, --help           show this text\n"
                "\n"
                "Then, in the database's folder: auditexport /BATCH /STORE=001 /YEAR=2024\n")
@@ -122,5 +123,8 @@ QString SampleRegistryReport(const tkSampleRegistrySummary& aSummary)
     if (!aSummary.IniFileName.isEmpty())
         report += QStringLiteral("  %1 points the audit export at it: run the export in that folder\n")
                       .arg(QDir::toNativeSeparators(aSummary.IniFileName));
+    if (!aSummary.PublicKeyFileName.isEmpty())
+        report += QStringLiteral("  %1 checks the documents' signatures (a demo key, never a certified one)\n")
+                      .arg(QDir::toNativeSeparators(aSummary.PublicKeyFileName));
     return report;
 }

@@ -3,8 +3,12 @@
 #include "uSampleRegistry_Internal.h"
 
 #include "Exception.h"
+#include "uSAFTPT_Controller.h"
+#include "uSAFTPT_Signature.h"
 #include "uTK_Base.h"
 #include "uTkReceipt.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <optional>
@@ -333,8 +337,16 @@ void SetCustomer(kReceipt& aReceipt, int aCustomer)
 
 }
 
+QByteArray SampleKeyPem(const char* aName)
+{
+    QFile file(QStringLiteral(":/sampleregistry/") + QLatin1String(aName));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("The demo key %1 is missing from the program").arg(QLatin1String(aName)));
+    return file.readAll();
+}
+
 kSampleDocuments::kSampleDocuments(tkSampleRandom& aRandom, int aFirstYear, int aLastYear)
-    : fRandom(aRandom), fFirstYear(aFirstYear)
+    : fRandom(aRandom), fKey(TRsaSha1Key::FromPrivatePem(SampleKeyPem("demo-private-key.pem"))), fFirstYear(aFirstYear)
 {
     QSet<QString> validationCodes;
     for (const tkSampleBranch& branch : kSampleCatalogue::Branches())
@@ -412,6 +424,15 @@ void kSampleDocuments::Remember(const kReceipt& aReceipt, const tkSamplePlan& aP
         fOriginals.pop_front();
 }
 
+void kSampleDocuments::Sign(tkRegistryReceipt& aDocument, const kReceipt& aReceipt, tkSampleSeries& aSeries) const
+{
+    // The values as the export writes them, so that the file's chain verifies.
+    aDocument.Hash = SignDocument(
+        fKey, DocumentSignatureText(aReceipt.BusinessDate(), aDocument.SystemEntryDateTime, aReceipt.InvoiceNumber(),
+                                    kSAFTPTController::GrossTotalOf(aReceipt), aSeries.LastHash));
+    aSeries.LastHash = aDocument.Hash;
+}
+
 tkRegistryReceipt kSampleDocuments::Issue(const tkSamplePlan& aPlan, TDateTime aWhen)
 {
     const bool refund = aPlan.Refund && !fOriginals.empty();
@@ -439,7 +460,6 @@ tkRegistryReceipt kSampleDocuments::Issue(const tkSamplePlan& aPlan, TDateTime a
     doc.DocumentType = documentType;
     doc.SourceBilling = aPlan.Source;
     doc.FiscalId = series.ValidationCode + u'-' + QString::number(number);
-    doc.Hash = fRandom.Hash();
 
     kReceipt receipt;
     FillHeader(receipt, branch, tillCode, operatorCode, doc, aPlan.Source);
@@ -480,8 +500,8 @@ tkRegistryReceipt kSampleDocuments::Issue(const tkSamplePlan& aPlan, TDateTime a
             doc.LastReceiptStatusOperator = operatorCode;
     }
 
+    Sign(doc, receipt, series);
     series.LastDate = aWhen;
-    series.LastHash = doc.Hash;
     series.LastBranchCode = branch.Code;
     series.LastTillCode = tillCode;
     if (!refund && doc.Status == u"N")

@@ -7,6 +7,8 @@
 #include "TDateTime.h"
 #include "uSAFTPT_Registry.h"
 
+#include "RsaSha1.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -30,7 +32,6 @@ public:
     int Weighted(const std::vector<int>& aWeights);
     QString Letters(const QString& aAlphabet, int aLength);
     QString Guid();   // braced, upper case, 38 characters
-    QString Hash();   // a signature's form: 128 bytes in base64, 172 characters
 
 private:
     uint64_t fState;
@@ -223,6 +224,9 @@ struct tkSampleSeries : tkRegistrySeries
     TDateTime LastHandEntry;   // when the last hand-written or recovered document was keyed in
 };
 
+// The demo key pair the sample signs its documents with, in PEM form.
+QByteArray SampleKeyPem(const char* aName);
+
 // Issues the documents one after the other: numbers them in the series of their store, type and
 // year, and remembers recent sales for the credit notes that refer to them.
 class kSampleDocuments
@@ -258,7 +262,11 @@ private:
     void Remember(const kReceipt& aReceipt, const tkSamplePlan& aPlan, int aBranch);
     QString ManualNumber(QChar aSource, const QString& aDocumentType, int aYear);
 
+    // Signs aDocument after the last document of its series and makes it the series' last.
+    void Sign(tkRegistryReceipt& aDocument, const kReceipt& aReceipt, tkSampleSeries& aSeries) const;
+
     tkSampleRandom& fRandom;
+    TRsaSha1Key fKey;   // the demo key: never a certified one
     int fFirstYear;
     std::vector<tkSampleSeries> fSeries;   // by store, type and year
     QHash<QString, int> fManualNumbers;

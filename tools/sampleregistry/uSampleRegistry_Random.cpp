@@ -56,15 +56,3 @@ QString tkSampleRandom::Guid()
         .arg(hex(high >> 32, 8), hex((high >> 16) & 0xFFFF, 4), hex(high & 0xFFFF, 4), hex(low >> 48, 4),
              hex(low & 0xFFFFFFFFFFFFull, 12));
 }
-
-QString tkSampleRandom::Hash()
-{
-    QByteArray bytes;
-    bytes.reserve(128);
-    for (int i = 0; i < 16; ++i) {
-        const uint64_t word = Next();
-        for (int b = 0; b < 8; ++b)
-            bytes.append(char(word >> (8 * b)));
-    }
-    return QString::fromLatin1(bytes.toBase64());
-}
