@@ -36,6 +36,17 @@ void kReceiptLineGiftCardSale::Assign(const QString& aCode, const QString& aDesc
     SetAdditionalInfo(aAdditionalInfo);
 }
 
+std::unique_ptr<kReceiptLineVoucherRedeem> kReceiptLineVoucherRedeem::Build(kReceipt* aReceipt, const QString& aCode,
+                                                                            const QString& aDescription,
+                                                                            Currency aPrice)
+{
+    auto line = std::make_unique<kReceiptLineVoucherRedeem>(aReceipt);
+    line->SetCode(aCode);
+    line->SetDescription(aDescription);
+    line->SetPrice(aPrice);
+    return line;
+}
+
 std::unique_ptr<kReceiptLineGiftCardSale> kReceiptLineGiftCardSale::Build(kReceipt* aReceipt, const QString& aCode,
                                                                           const QString& aDescription,
                                                                           const QString& aDepartment,

@@ -170,7 +170,7 @@ private:
     bool fFreeOfCharge = false;
 };
 
-// Only the reader fills a voucher line; FreeOfCharge is its one writable property.
+// The reader fills a voucher line; FreeOfCharge is its one writable property. A program builds a redemption.
 class kReceiptLineVoucherSale : public kReceiptLineCard
 {
 public:
@@ -184,6 +184,9 @@ class kReceiptLineVoucherRedeem : public kReceiptLineVoucherSale
 {
 public:
     explicit kReceiptLineVoucherRedeem(kReceipt* aOwner) : kReceiptLineVoucherSale(aOwner, rlt_VoucherRedeem) {}
+    // A new voucher redemption owned by aReceipt, not yet added to its lines.
+    static std::unique_ptr<kReceiptLineVoucherRedeem> Build(kReceipt* aReceipt, const QString& aCode,
+                                                            const QString& aDescription, Currency aPrice);
     Currency GetAmount() const override { return -kReceiptLineCard::GetAmount(); }
 };
 

@@ -363,8 +363,8 @@ TEST_F(SampleRegistryContent, EveryKindIsPresent)
     for (const std::string& kind : expected)
         EXPECT_GT(kinds.count(kind) ? kinds.at(kind) : 0, 0) << kind;
 
-    // Goods brought back and gift cards sold and redeemed are there too.
-    for (tkReceiptLineType type : {rlt_ProductReturn, rlt_GiftCardSale, rlt_GiftCardRedeem})
+    // Goods brought back, gift cards sold and redeemed, and a voucher redeemed are there too.
+    for (tkReceiptLineType type : {rlt_ProductReturn, rlt_GiftCardSale, rlt_GiftCardRedeem, rlt_VoucherRedeem})
         EXPECT_GT(kinds.count("line " + krptUtil::EncodeLineType(type).toStdString()), 0u);
     // Most documents are everyday sales to the final consumer.
     EXPECT_GT(kinds.at("customer final consumer"), 240);

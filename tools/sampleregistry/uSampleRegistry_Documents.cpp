@@ -139,7 +139,7 @@ void AddText(kReceipt& aReceipt, tkSampleRandom& aRandom)
     aReceipt.Lines().Add(std::move(line));
 }
 
-// Goods brought back, at their price, or a gift card of the shop sold or redeemed.
+// Goods brought back, at their price, or a gift card of the shop sold, or redeemed with a voucher.
 void AddExtra(kReceipt& aReceipt, const tkSamplePlan& aPlan)
 {
     const QString card = QStringLiteral("Cart\u00E3o oferta");
@@ -159,6 +159,8 @@ void AddExtra(kReceipt& aReceipt, const tkSamplePlan& aPlan)
     case ex_GiftCardRedeemed:
         aReceipt.Lines().Add(kReceiptLineGiftCardRedeem::Build(&aReceipt, QStringLiteral("GC0500"), card, QString(),
                                                                exempt, Cents(500), QString(), QString()));
+        aReceipt.Lines().Add(
+            kReceiptLineVoucherRedeem::Build(&aReceipt, QStringLiteral("VL0300"), QStringLiteral("Vale"), Cents(300)));
         return;
     }
 }
