@@ -1,10 +1,10 @@
 // The command line of make-sample-backoffice and what it prints.
 #include "uSampleBackOffice.h"
+#include "uSampleOptions.h"
 
 #include "Exception.h"
 
 #include <QDir>
-#include <optional>
 
 QString SampleBackOfficeUsage()
 {
@@ -32,45 +32,29 @@ tkSampleBackOfficeCommand ParseSampleBackOfficeCommandLine(const QStringList& aA
 {
     tkSampleBackOfficeCommand command;
     tkSampleBackOfficeOptions& options = command.Options;
-    for (qsizetype i = 0; i < aArguments.size(); ++i) {
-        QString option = aArguments[i];
-        std::optional<QString> inlineValue;
-        if (const qsizetype eq = option.indexOf(u'='); option.startsWith(QLatin1String("--")) && eq > 0) {
-            inlineValue = option.mid(eq + 1);
-            option.truncate(eq);
-        }
-        auto value = [&]() -> QString {
-            if (inlineValue)
-                return *inlineValue;
-            if (i + 1 >= aArguments.size())
-                throw Exception(QStringLiteral("%1 wants a value").arg(option));
-            return aArguments[++i];
-        };
-        auto flag = [&]() {
-            if (inlineValue)
-                throw Exception(QStringLiteral("%1 takes no value").arg(option));
-            return true;
-        };
+    kSampleOptions arguments(aArguments);
+    while (arguments.Next()) {
+        const QString& option = arguments.Option();
         if (option == u"-h" || option == u"--help") {
-            command.Help = flag();
+            command.Help = arguments.Flag();
         } else if (option == u"-o" || option == u"--output") {
-            options.FileName = value();
+            options.FileName = arguments.Value();
         } else if (option == u"-r" || option == u"--registry") {
-            options.RegistryFileName = value();
+            options.RegistryFileName = arguments.Value();
             if (options.RegistryFileName.contains(u';'))
                 throw Exception(QStringLiteral("%1 wants a file name without \";\"").arg(option));
         } else if (option == u"--faulty") {
-            const QString text = value();
+            const QString text = arguments.Value();
             bool ok = false;
             options.Faulty = text.toInt(&ok);
             if (!ok || options.Faulty < 0 || options.Faulty > 800)
                 throw Exception(QStringLiteral("%1 wants a whole number from 0 to 800, not \"%2\"").arg(option, text));
         } else if (option == u"--ini-dir") {
-            options.IniDir = value();
+            options.IniDir = arguments.Value();
         } else if (option == u"--overwrite") {
-            options.Overwrite = flag();
+            options.Overwrite = arguments.Flag();
         } else if (option == u"--no-ini") {
-            options.WriteIniFile = !flag();
+            options.WriteIniFile = !arguments.Flag();
         } else {
             throw Exception(QStringLiteral("Unknown argument \"%1\"").arg(option));
         }

@@ -1,4 +1,5 @@
 // The command line of make-sample-registry and what it prints.
+#include "uSampleOptions.h"
 #include "uSampleRegistry.h"
 
 #include "Exception.h"
@@ -54,49 +55,33 @@ tkSampleRegistryCommand ParseSampleRegistryCommandLine(const QStringList& aArgum
 {
     tkSampleRegistryCommand command;
     tkSampleRegistryOptions& options = command.Options;
-    for (qsizetype i = 0; i < aArguments.size(); ++i) {
-        QString option = aArguments[i];
-        std::optional<QString> inlineValue;
-        if (const qsizetype eq = option.indexOf(u'='); option.startsWith(QLatin1String("--")) && eq > 0) {
-            inlineValue = option.mid(eq + 1);
-            option.truncate(eq);
-        }
-        auto value = [&]() -> QString {
-            if (inlineValue)
-                return *inlineValue;
-            if (i + 1 >= aArguments.size())
-                throw Exception(QStringLiteral("%1 wants a value").arg(option));
-            return aArguments[++i];
-        };
-        auto flag = [&]() {
-            if (inlineValue)
-                throw Exception(QStringLiteral("%1 takes no value").arg(option));
-            return true;
-        };
+    kSampleOptions arguments(aArguments);
+    while (arguments.Next()) {
+        const QString& option = arguments.Option();
         if (option == u"-h" || option == u"--help") {
-            command.Help = flag();
+            command.Help = arguments.Flag();
         } else if (option == u"-o" || option == u"--output") {
-            options.FileName = value();
+            options.FileName = arguments.Value();
         } else if (option == u"-n" || option == u"--count") {
-            const QString text = value();
+            const QString text = arguments.Value();
             bool ok = false;
             options.ReceiptCount = text.toInt(&ok);
             if (!ok || options.ReceiptCount < 1)
                 throw Exception(QStringLiteral("%1 wants a whole number of at least 1, not \"%2\"").arg(option, text));
         } else if (option == u"-s" || option == u"--seed") {
-            const QString text = value();
+            const QString text = arguments.Value();
             bool ok = false;
             options.Seed = text.toULongLong(&ok);
             if (!ok || text.startsWith(u'+'))
                 throw Exception(QStringLiteral("%1 wants a whole number from 0 up, not \"%2\"").arg(option, text));
         } else if (option == u"--from") {
-            options.FirstDay = ParseDay(option, value());
+            options.FirstDay = ParseDay(option, arguments.Value());
         } else if (option == u"--to") {
-            options.LastDay = ParseDay(option, value());
+            options.LastDay = ParseDay(option, arguments.Value());
         } else if (option == u"--overwrite") {
-            options.Overwrite = flag();
+            options.Overwrite = arguments.Flag();
         } else if (option == u"--no-ini") {
-            options.WriteIniFile = !flag();
+            options.WriteIniFile = !arguments.Flag();
         } else {
             throw Exception(QStringLiteral("Unknown argument \"%1\"").arg(option));
         }
