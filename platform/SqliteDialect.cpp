@@ -72,7 +72,8 @@ bool KeywordAt(const QString& aSql, qsizetype aAt, QLatin1String aWord)
 }
 
 // The items of the statement's own select list, as [start, end) spans: split at the commas outside
-// brackets and quotes, up to the "from" of the same level. Empty when the statement is no select.
+// brackets and quotes, up to the "into" (of SELECT ... INTO #table FROM) or the "from" of the same
+// level. Empty when the statement is no select.
 std::vector<std::pair<qsizetype, qsizetype>> SelectListItems(const QString& aSql)
 {
     static const QRegularExpression kHead(
@@ -98,7 +99,8 @@ std::vector<std::pair<qsizetype, qsizetype>> SelectListItems(const QString& aSql
         else if (depth == 0 && c == u',') {
             items.emplace_back(start, i);
             start = i + 1;
-        } else if (depth == 0 && KeywordAt(aSql, i, QLatin1String("from")))
+        } else if (depth == 0
+                   && (KeywordAt(aSql, i, QLatin1String("from")) || KeywordAt(aSql, i, QLatin1String("into"))))
             break;
         ++i;
     }

@@ -37,7 +37,6 @@ protected:
         MercaltoProxy = &fProxy;
         fProxy.ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval=:v where cvvar='Cfg_ParAddGPCsh'"),
                                  {MakeSQLParam("v", "FP=TestDriver;FPLayout=R1;FPRefuse=MAN2024/1")});
-        DecodeCodedLists();
         fForm.SetDocumentTypes("FRM", "NCM", "FRD", "NCD");
         ASSERT_TRUE(fForm.LoadPrinterDriver());
     }
@@ -46,19 +45,6 @@ protected:
         MercaltoProxy = nullptr;
         qunsetenv("TMPDIR");
         QDir::setCurrent(fPrevious);
-    }
-
-    // The coded lists' temporary tables as the proxy decodes them, made here in the embedded
-    // engine's own words: their column aliases are written "name=expression" on the way.
-    void DecodeCodedLists()
-    {
-        fProxy.ExecuteSQLCommand(QStringLiteral(
-            "CREATE TEMP TABLE \"#VALU\" AS SELECT Pkey, '' AS ANNULLATO, rtrim(substr(tbkey,1,3)) AS T_Valu_Cod, "
-            "rtrim(substr(tbdes,1,3)) AS T_Valu_Cin FROM tabel00f WHERE tbtab='VALU'"));
-        fProxy.ExecuteSQLCommand(QStringLiteral(
-            "CREATE TEMP TABLE \"#ALIV\" AS SELECT Pkey, '' AS ANNULLATO, rtrim(substr(tbkey,1,2)) AS T_ALIV_IVA, "
-            "round(cast('0'||rtrim(substr(tbdes,1,5)) as real),2)/100 AS T_ALIV_PRC, rtrim(substr(tbdes,6,5)) AS "
-            "T_ALIV_NAT, rtrim(substr(tbdes,11,40)) AS T_ALIV_DES FROM tabel00f WHERE tbtab='ALIV'"));
     }
 
     // The packet copy, parsed.
@@ -241,7 +227,7 @@ TEST(DocRegisterReceiptStatements, TheDocumentIsReadWithItsExactStatementsAndAGo
 TEST_F(DocRegisterReceiptTest, RowsMissingFromLookupsGiveEmptyValues)
 {
     fProxy.ExecuteSQLCommand(QStringLiteral("delete from anmag00f where agmag='001'"));
-    fProxy.ExecuteSQLCommand(QStringLiteral("delete from \"#VALU\""));
+    fProxy.ExecuteSQLCommand(QStringLiteral("delete from tabel00f where tbtab='VALU'"));
     EXPECT_TRUE(fForm.BuildReceiptXml("001", "NCD", "2024", 1));
     const pugi::xml_node r = Receipt();
     for (const char* element : {"CountryCode", "FiscalAreaCode", "CompanyCode", "CompanyTaxCode", "CurrencyCode"}) {

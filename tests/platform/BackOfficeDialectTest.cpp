@@ -143,12 +143,11 @@ TEST_F(BackOfficeDialectTest, EachRuleGivesSqlServersResults)
 
 TEST_F(BackOfficeDialectTest, CodedListsDecodeIntoATemporaryTable)
 {
-    // The statement of a coded list, its column names given the way SQLite writes them.
-    Run(fBackOffice,
-        QStringLiteral("SELECT Pkey,CONVERT(VARCHAR(1),'') AS ANNULLATO,SUBSTRING(tbkey,1,5) AS T_ALIV_IVA,"
-                       "convert(decimal(10,2),'0'+SUBSTRING(tbdes,1,5))/100 AS T_ALIV_PRC,"
-                       "SUBSTRING(tbdes,9,8) AS T_ALIV_DES into #ALIV from TABEL00F where "
-                       "ISNULL(ANNULLATO,'')<>'S' and tbtab='ALIV'"));
+    // The statement the proxy makes of a coded list's description, its columns named "name=expr".
+    Run(fBackOffice, QStringLiteral("SELECT Pkey,CONVERT(VARCHAR(1),'') AS ANNULLATO,T_ALIV_IVA=SUBSTRING(tbkey,1,5),"
+                                    "T_ALIV_PRC=convert(decimal(10,2),'0'+SUBSTRING(tbdes,1,5))/100,"
+                                    "T_ALIV_DES=SUBSTRING(tbdes,9,8) into #ALIV from TABEL00F where "
+                                    "ISNULL(ANNULLATO,'')<>'S' and tbtab='ALIV'"));
     EXPECT_EQ(Rows(fBackOffice, QStringLiteral("select T_ALIV_IVA, T_ALIV_PRC, T_ALIV_DES from #ALIV where "
                                                "T_ALIV_IVA='M07' or T_ALIV_PRC > 20 order by Pkey")),
               QStringLiteral("M07|0|Isento;23|23|Normal"));
