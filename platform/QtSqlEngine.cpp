@@ -10,10 +10,13 @@
 #include <QTime>
 
 namespace {
+// Qt keeps one list of connection names for the whole process, and a library loaded at run time (the
+// reference fiscal driver) carries a copy of this code with a counter of its own: the counter's address
+// tells the copies apart, so that neither ever takes over a connection of the other.
 QString NewConnectionName()
 {
     static QAtomicInteger<int> counter;
-    return QStringLiteral("saft-db-%1").arg(++counter);
+    return QStringLiteral("saft-db-%1-%2").arg(quintptr(&counter), 0, 16).arg(++counter);
 }
 }
 

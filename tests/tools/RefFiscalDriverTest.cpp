@@ -1,9 +1,17 @@
-// The reference driver loaded as docregister loads it, its answers checked code by code.
+// The reference driver loaded as docregister loads it, its answers checked code by code, and what it
+// registers read back as the export reads it.
+#include "DbCommand.h"
 #include "DriverString.h"
 #include "Library.h"
-#include "TestSupport.h"
+#include "SampleRegistryTestSupport.h"
+#include "uRefFiscalDriver.h"
+#include "uSAFTPT_Controller.h"
+#include "uSAFTPT_Signature.h"
 
 #include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,15 +85,49 @@ protected:
         return r;
     }
 
-    int OpenHandle()
+    // A handle that validates, or registers into aRegistry.
+    int OpenHandle(const QString& aRegistry = {})
     {
-        const tAnswer open = Call("OPEN", Packet("OPEN", "0"));
+        const tAnswer open = Call("OPEN", Packet("OPEN", "0", {}, RegistryParameter(aRegistry)));
         EXPECT_EQ(open.fCode, 0) << open.fError.toStdString();
         return open.fXml.section("<Handle>", 1).section("</Handle>", 0, 0).toInt();
     }
 
+    static QString RegistryParameter(const QString& aRegistry)
+    {
+        return aRegistry.isEmpty() ? QString() : QStringLiteral("<REGISTRY>%1</REGISTRY>").arg(aRegistry);
+    }
+
+    tAnswer Print(int aHandle, const QString& aReceipt)
+    {
+        return Call("PRINTFR", Packet("PRINTFR", QString::number(aHandle), aReceipt));
+    }
+
+    // A sample registry of a few documents of 2024, with its auditexport.ini and public key beside it.
+    QString MakeRegistry()
+    {
+        tkSampleRegistryOptions options;
+        options.FileName = fDir.filePath(QStringLiteral("registry.db"));
+        options.ReceiptCount = 30;
+        options.Overwrite = true;
+        fRegistry = MakeSampleRegistry(options);
+        return fRegistry.FileName;
+    }
+
+    QTemporaryDir fDir;
+    tkSampleRegistrySummary fRegistry;
     std::unique_ptr<TLibrary> fLibrary;
 };
+
+// What a registry holds, to tell that a refusal changed nothing.
+QString Contents(const QString& aRegistry)
+{
+    auto registry = OpenRegistry(aRegistry);
+    auto rows = Query(*registry, QStringLiteral("select (select count(*) from Receipts) || ' receipts; ' || "
+                                                "(select group_concat(Serie_Code || '=' || "
+                                                "coalesce(Serie_LastNumber, 0), ',') from Series) as c"));
+    return rows->FieldByName(QStringLiteral("c")).AsString();
+}
 
 }
 
@@ -108,12 +150,24 @@ TEST_F(RefFiscalDriverTest, EveryFaultHasItsCodeAndReason)
 {
     const QString h = QString::number(OpenHandle());
     const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate) + "T00:00:00";
+    // Files that are no registry: a text, and a database without the registry's tables.
+    const QString text = fDir.filePath(QStringLiteral("notes.txt"));
+    const QString other = fDir.filePath(QStringLiteral("other.db"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+        QFile(other).open(QIODevice::WriteOnly);
+        auto database = OpenRegistry(other);
+        TDbCommand(*database, QStringLiteral("create table Receipts (Id integer)")).Execute({});
+    }
+    const auto openOn = [](const QString& aFile) { return Packet("OPEN", "0", {}, RegistryParameter(aFile)); };
     const struct
     {
         const char* fEntry;
         QString fXml;
         int fCode;
-        const char* fError;   // the start of it
+        QString fError;   // the start of it
     } cases[] = {
         {"OPEN", "<ReceiptPrinterManager", 1, "Packet not valid: "},
         {"OPEN", "<Other Version=\"1.0\"/>", 1, "Packet not valid: the root is Other"},
@@ -121,7 +175,9 @@ TEST_F(RefFiscalDriverTest, EveryFaultHasItsCodeAndReason)
         {"OPEN", Packet("OPEN", "0").replace("FISCALPRINTER", "PRINTER"), 1, "Packet not valid: Type"},
         {"OPEN", Packet("PRINTFR", "0"), 1, "Packet not valid: Method PRINTFR sent to OPEN"},
         {"OPEN", Packet("OPEN", "x"), 1, "Packet not valid: Handle \"x\""},
-        {"OPEN", Packet("OPEN", "0", {}, "<REGISTRY>none.db</REGISTRY>"), 4, "Registry: "},
+        {"OPEN", openOn(fDir.filePath("none.db")), 4, "Registry: the registry file " + fDir.filePath("none.db")},
+        {"OPEN", openOn(text), 4, "Registry: " + text + " is no registry: "},
+        {"OPEN", openOn(other), 4, "Registry: " + other + " is no registry: it lacks the tables"},
         {"PRINTFR", Packet("PRINTFR", "99999", Receipt()), 2, "Unknown handle 99999"},
         {"PRINTFR", Packet("PRINTFR", h), 3, "Receipt not valid: 0 Receipt elements"},
         {"PRINTFR", Packet("PRINTFR", h, Receipt() + Receipt()), 3, "Receipt not valid: 2 Receipt elements"},
@@ -145,8 +201,199 @@ TEST_F(RefFiscalDriverTest, EveryFaultHasItsCodeAndReason)
     };
     for (const auto& c : cases) {
         const tAnswer a = Call(c.fEntry, c.fXml);
-        EXPECT_EQ(a.fCode, c.fCode) << c.fError << " / " << a.fError.toStdString();
-        EXPECT_TRUE(a.fError.startsWith(QString::fromUtf8(c.fError))) << a.fError.toStdString();
+        EXPECT_EQ(a.fCode, c.fCode) << c.fError.toStdString() << " / " << a.fError.toStdString();
+        EXPECT_TRUE(a.fError.startsWith(c.fError)) << a.fError.toStdString();
         EXPECT_TRUE(a.fXml.isEmpty());
     }
+}
+
+TEST_F(RefFiscalDriverTest, RegistersInASeriesOfItsOwnSignedAfterTheLastAndTheExportReadsIt)
+{
+    const QString registry = MakeRegistry();
+    const tAnswer open = Call("OPEN", Packet("OPEN", "0", {}, RegistryParameter(registry)));
+    ASSERT_EQ(open.fCode, 0) << open.fError.toStdString();
+    EXPECT_TRUE(open.fXml.endsWith("<Mode>REGISTER</Mode>"));
+    const int h = OpenHandle(registry);
+
+    // Two hand-written invoices, the second naming a customer without a tax number, and a recovered
+    // credit note.
+    const QString refund = Receipt("<Type>SALE</Type><SubType>M</SubType>", "<Type>REFUND</Type><SubType>D</SubType>")
+                               .replace("MAN2024/15", "NC REC2024/7")
+                               .replace("<Lines>", "<References><OriginalReceipt><ReceiptDateTime>2024-06-03T00:00:00"
+                                                   "</ReceiptDateTime><ReceiptNumber>0</ReceiptNumber>"
+                                                   "</OriginalReceipt></References><Lines>");
+    const tAnswer first = Print(h, Receipt());
+    ASSERT_EQ(first.fCode, 0) << first.fError.toStdString();
+    EXPECT_TRUE(first.fXml.contains("<InvoiceNumber>FR 2024AM/1</InvoiceNumber>")) << first.fXml.toStdString();
+    ASSERT_EQ(
+        Print(h, Receipt("MAN2024/15", "MAN2024/16")
+                     .replace("<CustomerBusinessName/>", "<CustomerBusinessName>Maria Silva</CustomerBusinessName>"))
+            .fCode,
+        0);
+    const tAnswer credit = Print(h, refund);
+    ASSERT_EQ(credit.fCode, 0) << credit.fError.toStdString();
+
+    auto connection = OpenRegistry(registry);
+    const std::vector<tkStoredReceipt> rows = ReadReceipts(*connection);
+    ASSERT_EQ(rows.size(), 33u);
+    const auto series = Query(*connection, QStringLiteral("select * from Series where Serie_Code='FR2024AM'"));
+    ASSERT_FALSE(series->Eof());
+    const QString validation = series->FieldByName(QStringLiteral("Serie_Validation_Code")).AsString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[BCDFGHJKLMNPQRSTVWXZ2-9]{8}$")).match(validation).hasMatch());
+    EXPECT_EQ(series->FieldByName(QStringLiteral("Serie_LastNumber")).AsInteger(), 2);
+    EXPECT_EQ(series->FieldByName(QStringLiteral("Serie_Closed")).AsInteger(), 0);
+    EXPECT_EQ(series->FieldByName(QStringLiteral("Serie_LastHash")).AsString(), rows[31].Hash);
+    EXPECT_EQ(series->FieldByName(QStringLiteral("Serie_LastBranch_Code")).AsString(), QStringLiteral("001"));
+
+    const struct
+    {
+        const char *fNumber, *fSerie;
+        int fInSerie;
+        const char *fType, *fSource, *fReference, *fCustomer;
+    } expected[] = {
+        {"FR 2024AM/1", "FR2024AM", 1, "FR", "M", "MAN2024/15", "CONSUMIDOR FINAL"},
+        {"FR 2024AM/2", "FR2024AM", 2, "FR", "M", "MAN2024/16", "Maria Silva"},
+        {"NC 2024AR/1", "NC2024AR", 1, "NC", "D", "NC REC2024/7", "CONSUMIDOR FINAL"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const tkStoredReceipt& r = rows[size_t(30 + i)];
+        const auto& e = expected[i];
+        EXPECT_EQ(r.ReceiptNumber, QString::fromUtf8(e.fNumber));
+        EXPECT_EQ(r.Serie, QString::fromUtf8(e.fSerie));
+        EXPECT_EQ(r.Number, e.fInSerie);
+        EXPECT_EQ(r.DocumentType, QString::fromUtf8(e.fType));
+        EXPECT_EQ(r.SourceBilling, QString::fromUtf8(e.fSource));
+        EXPECT_EQ(r.ManualDocumentNumber, QString::fromUtf8(e.fReference));
+        EXPECT_EQ(r.Status, QStringLiteral("N"));
+        EXPECT_TRUE(r.FiscalId.endsWith(QStringLiteral("-") + QString::number(r.Number))) << r.FiscalId.toStdString();
+        EXPECT_EQ(r.ReceiptDateTimeText, QStringLiteral("2024-06-03T00:00:00.000"));
+        EXPECT_EQ(r.Hash.size(), 172);
+        EXPECT_EQ(r.Receipt->InvoiceNumber(), r.ReceiptNumber);
+        EXPECT_EQ(r.Receipt->ReceiptNumber(), QString::number(r.Number));
+        EXPECT_EQ(r.Receipt->CustomerTaxCode(), QStringLiteral("999999990"));
+        EXPECT_EQ(r.Receipt->CustomerBusinessName(), QString::fromUtf8(e.fCustomer));
+    }
+    EXPECT_TRUE(rows[30].FiscalId.startsWith(validation + u'-'));
+
+    // The export writes what was signed: each Hash verifies with the demo public key after the one
+    // before it in its series, the first of a series after none.
+    TCurrentDirScope scope(fDir.path());
+    kSAFTPTController controller;
+    auto branches = controller.LoadBranches();
+    ASSERT_TRUE(
+        controller.Process(branches->Items(0), TDateTime::EncodeDate(2024, 1, 1), TDateTime::EncodeDate(2024, 12, 31)));
+    const QString audit = fDir.filePath(QStringLiteral("audit.xml"));
+    ASSERT_TRUE(controller.SaveToFile(audit));
+    ExpectValidAuditFile(audit);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(audit.toLocal8Bit().constData()));
+    const TRsaSha1Key key = TRsaSha1Key::FromPublicPem(ReadFileBytes(fRegistry.PublicKeyFileName));
+    const struct
+    {
+        const char *fNumber, *fHashControl;
+        int fRow;
+        bool fFirstOfSeries;
+    } written[] = {
+        {"FR 2024AM/1", "1-FRM MAN2024/15", 30, true},
+        {"FR 2024AM/2", "1-FRM MAN2024/16", 31, false},
+        {"NC 2024AR/1", "1-NCD NC REC2024/7", 32, true},
+    };
+    QString previous;
+    for (const auto& w : written) {
+        const pugi::xml_node invoice =
+            document.select_node(QStringLiteral("//Invoice[InvoiceNo='%1']").arg(w.fNumber).toUtf8().constData())
+                .node();
+        ASSERT_TRUE(invoice) << w.fNumber;
+        const auto text = [&](const char* aPath) {
+            return QString::fromUtf8(invoice.first_element_by_path(aPath).text().get());
+        };
+        const QString signedText =
+            DocumentSignatureText(text("InvoiceDate"), text("SystemEntryDate"), text("InvoiceNo"),
+                                  text("DocumentTotals/GrossTotal"), w.fFirstOfSeries ? QString() : previous);
+        EXPECT_TRUE(VerifyDocumentSignature(key, signedText, text("Hash"))) << w.fNumber;
+        EXPECT_EQ(text("Hash"), rows[size_t(w.fRow)].Hash);
+        EXPECT_EQ(text("ATCUD"), rows[size_t(w.fRow)].FiscalId);
+        EXPECT_EQ(text("InvoiceDate"), QStringLiteral("2024-06-03"));
+        EXPECT_EQ(text("HashControl"), QString::fromUtf8(w.fHashControl));
+        previous = text("Hash");
+    }
+}
+
+TEST_F(RefFiscalDriverTest, ADocumentRegisteredAlreadyIsRefusedAndNothingIsWritten)
+{
+    const QString registry = MakeRegistry();
+    const int h = OpenHandle(registry);
+    ASSERT_EQ(Print(h, Receipt()).fCode, 0);
+    const QString before = Contents(registry);
+    const tAnswer again = Print(h, Receipt());
+    EXPECT_EQ(again.fCode, 5);
+    EXPECT_EQ(again.fError, QStringLiteral("Document MAN2024/15 is already registered as FR 2024AM/1"));
+    EXPECT_TRUE(again.fXml.isEmpty());
+    EXPECT_EQ(Contents(registry), before);
+    // The same paper number as a recovered document is another document.
+    EXPECT_EQ(Print(h, Receipt("<SubType>M</SubType>", "<SubType>D</SubType>")).fCode, 0);
+}
+
+TEST_F(RefFiscalDriverTest, ARegistryThatCannotTakeTheDocumentIsLeftAsItWas)
+{
+    const struct
+    {
+        const char* fCase;
+        const char* fSetUp;   // run on the registry first
+        QString fReceipt;
+        const char* fError;   // the start of it
+    } cases[] = {
+        {"the series goes missing mid-transaction",
+         "create trigger gone after insert on Receipts begin delete from Series where Serie_Code='FR2024AM'; end",
+         Receipt(), "Registry: Series [FR2024AM] was closed or has moved on since it was read"},
+        {"the database refuses the write",
+         "create trigger readonly before insert on Receipts begin select raise(abort, 'attempt to write a "
+         "readonly database'); end",
+         Receipt(), "Registry: attempt to write a readonly database"},
+        {"a closed series",
+         "insert into Series (Id, Serie_Code, Serie_Validation_Code, Serie_LastNumber, Serie_Closed) "
+         "values ('{X}', 'FR2024AM', 'BCDFGHJK', 4, 1)",
+         Receipt(), "Registry: series FR2024AM is closed"},
+        {"a store the registry does not know", "select 1",
+         Receipt("<StoreCode>001</StoreCode>", "<StoreCode>009</StoreCode>"),
+         "Registry: store 009 is not in the registry"},
+        {"a template with an unknown placeholder",
+         "update BranchRecord set InvoiceSerieTemplate='FR{{HH}}' where Branch_Code='001'", Receipt(),
+         "Registry: {{hh}} is not a valid placeholder in the series template FR{{HH}}"},
+        {"a template that gives no series code",
+         "update BranchRecord set InvoiceSerieTemplate='{{YYYY}} A' where Branch_Code='001'", Receipt(),
+         "Registry: the series template {{YYYY}} A of store 001 gives FR2024 AM, which is no series code"},
+    };
+    for (const auto& c : cases) {
+        const QString registry = MakeRegistry();
+        TDbCommand(*OpenRegistry(registry), QString::fromUtf8(c.fSetUp)).Execute({});
+        const QString before = Contents(registry);
+        const tAnswer a = Print(OpenHandle(registry), c.fReceipt);
+        EXPECT_EQ(a.fCode, 4) << c.fCase;
+        EXPECT_TRUE(a.fError.startsWith(QString::fromUtf8(c.fError))) << c.fCase << ": " << a.fError.toStdString();
+        EXPECT_EQ(Contents(registry), before) << c.fCase;
+    }
+}
+
+TEST(RefFiscalDriverSeries, TemplatesResolveWithTheDocumentsDateAndStore)
+{
+    const TDateTime date = TDateTime::EncodeDate(2024, 6, 3);
+    EXPECT_EQ(ResolveSerieTemplate(QStringLiteral("{{YYYY}}A"), date, QStringLiteral("001")), QStringLiteral("2024A"));
+    EXPECT_EQ(ResolveSerieTemplate(QStringLiteral("{{Store}}-{{yy}}.{{mM}}{{dd}}"), date, QStringLiteral("001")),
+              QStringLiteral("001-24.0603"));
+    EXPECT_EQ(ResolveSerieTemplate(QStringLiteral("A{{YY"), date, QStringLiteral("001")), QStringLiteral("A{{YY"));
+}
+
+TEST_F(RefFiscalDriverTest, TheCallersOwnConnectionsOutliveTheDrivers)
+{
+    // The driver carries its own copy of the connection layer; Qt keeps one list of connections for
+    // the whole process, and the driver's must never take the place of one of the caller's.
+    const QString registry = MakeRegistry();
+    auto mine = OpenRegistry(registry);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(Call("CLOSE", Packet("CLOSE", QString::number(OpenHandle(registry)))).fCode, 0);
+    EXPECT_EQ(Query(*mine, QStringLiteral("select count(*) as n from Receipts"))
+                  ->FieldByName(QStringLiteral("n"))
+                  .AsInteger(),
+              30);
 }

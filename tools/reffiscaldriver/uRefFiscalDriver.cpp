@@ -1,7 +1,10 @@
 // The driver's operations: open a handle, take a receipt, close the handle.
 #include "uRefFiscalDriver.h"
 
+#include "TDateTime.h"
+
 #include <QDateTime>
+#include <QFileInfo>
 #include <exception>
 #include <pugixml.hpp>
 
@@ -19,6 +22,11 @@ pugi::xml_node ParsePacket(pugi::xml_document& aDocument, const QString& aXmlIn)
     return aDocument.document_element();
 }
 
+}
+
+QString kRefFiscalDriver::Mode(const TSession& aSession)
+{
+    return aSession.fRegistry.isEmpty() ? QStringLiteral("VALIDATE") : QStringLiteral("REGISTER");
 }
 
 kRefFiscalDriver& kRefFiscalDriver::Instance()
@@ -48,15 +56,16 @@ tkRefDriverAnswer kRefFiscalDriver::Open(const QString& aXmlIn)
         const tkRefPacket packet = CheckPacket(ParsePacket(document, aXmlIn), "OPEN");
         if (packet.Handle != 0)
             throw tkRefDriverRefusal{rdc_PacketNotValid, QStringLiteral("Packet not valid: OPEN wants the Handle 0")};
-        // Registering into a registry comes with the registry's writers; until then a driver asked to
-        // register refuses at the start rather than pretend.
-        if (!packet.Registry.isEmpty())
-            throw tkRefDriverRefusal{rdc_Registry,
-                                     QStringLiteral("Registry: this driver validates only; it cannot register into %1")
-                                         .arg(packet.Registry)};
+        // The registry is named once, at the opening: later changes of the caller's directory do not move it.
+        TSession session;
+        if (!packet.Registry.isEmpty()) {
+            session.fRegistry = QFileInfo(packet.Registry).absoluteFilePath();
+            CheckRegistry(session.fRegistry);
+        }
         const int handle = fNextHandle++;
-        fSessions[handle] = TSession{packet.Registry};
-        return tkRefDriverAnswer{rdc_Ok, QStringLiteral("<Handle>%1</Handle><Mode>VALIDATE</Mode>").arg(handle), {}};
+        fSessions[handle] = session;
+        return tkRefDriverAnswer{
+            rdc_Ok, QStringLiteral("<Handle>%1</Handle><Mode>%2</Mode>").arg(handle).arg(Mode(session)), {}};
     });
 }
 
@@ -66,10 +75,20 @@ tkRefDriverAnswer kRefFiscalDriver::PrintFR(const QString& aXmlIn)
         pugi::xml_document document;
         const pugi::xml_node root = ParsePacket(document, aXmlIn);
         const tkRefPacket packet = CheckPacket(root, "PRINTFR");
-        if (!fSessions.contains(packet.Handle))
+        const auto session = fSessions.find(packet.Handle);
+        if (session == fSessions.end())
             throw tkRefDriverRefusal{rdc_UnknownHandle, QStringLiteral("Unknown handle %1").arg(packet.Handle)};
-        CheckReceipt(root, QDateTime::currentDateTime());
-        return tkRefDriverAnswer{rdc_Ok, QStringLiteral("<Mode>VALIDATE</Mode>"), {}};
+        // The registration time to the second, as the audit file writes it.
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        CheckReceipt(root, now);
+        QString answer = QStringLiteral("<Mode>%1</Mode>").arg(Mode(session->second));
+        if (!session->second.fRegistry.isEmpty()) {
+            const tkRefRegistration registration =
+                RegisterReceipt(session->second.fRegistry, root, TDateTime::FromQDateTime(now));
+            answer += QStringLiteral("<InvoiceNumber>%1</InvoiceNumber><FiscalId>%2</FiscalId>")
+                          .arg(registration.InvoiceNumber.toHtmlEscaped(), registration.FiscalId.toHtmlEscaped());
+        }
+        return tkRefDriverAnswer{rdc_Ok, answer, {}};
     });
 }
 

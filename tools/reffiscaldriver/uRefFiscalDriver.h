@@ -4,14 +4,18 @@
 // real device's driver. It checks every packet and every receipt the way a strict device would and
 // answers with numbered codes:
 //   1 "Packet not valid: <reason>"   2 "Unknown handle <n>"   3 "Receipt not valid: <reason>"
-//   4 "Registry: <reason>"          9 "Internal error: <message>"
-// Without the parameter REGISTRY it only validates (Mode VALIDATE) and stores nothing.
+//   4 "Registry: <reason>"          5 "Document <ref> is already registered as <number>"
+//   9 "Internal error: <message>"
+// Without the parameter REGISTRY it only validates (Mode VALIDATE) and stores nothing. With REGISTRY
+// naming a registry file it registers each receipt there (Mode REGISTER), in one transaction: a
+// refusal leaves the registry as it was.
 
 #include <QString>
 #include <cstdint>
 #include <map>
 
 class QDateTime;
+class TDateTime;
 namespace pugi {
 class xml_node;
 }
@@ -22,6 +26,7 @@ enum tkRefDriverCode : int16_t {
     rdc_UnknownHandle = 2,
     rdc_ReceiptNotValid = 3,
     rdc_Registry = 4,
+    rdc_AlreadyRegistered = 5,
     rdc_Internal = 9
 };
 
@@ -52,11 +57,12 @@ public:
     tkRefDriverAnswer Close(const QString& aXmlIn);
 
 private:
-    // What a handle was opened for; the registering mode will keep its registry here.
+    // What a handle was opened for.
     struct TSession
     {
-        QString fRegistry;   // empty: validating only
+        QString fRegistry;   // the registry file; empty: validating only
     };
+    static QString Mode(const TSession& aSession);
     // Runs aStep, turning a refusal or any exception into its answer.
     template <class F>
     static tkRefDriverAnswer Answer(F aStep);
@@ -75,3 +81,27 @@ struct tkRefPacket
     QString Registry;   // the parameter REGISTRY, empty when absent
 };
 tkRefPacket CheckPacket(const pugi::xml_node& aRoot, const char* aMethod);
+
+// --- Registering.
+
+// Whether aFileName is a registry the driver can register into: an existing database file with the
+// registry's tables. Raises a refusal (code 4) saying why not.
+void CheckRegistry(const QString& aFileName);
+
+// What a registration gave the document.
+struct tkRefRegistration
+{
+    QString InvoiceNumber;   // as printed: FR 2024AM/16
+    QString FiscalId;        // the series' validation code, "-", the number
+};
+
+// Registers the checked Receipt under aPacketRoot into the registry file, at the time aNow, in one
+// transaction: into the series of its store for documents integrated after the fact, signed after the
+// series' last document. Raises a refusal: code 5 when the series holds the document already, code 4
+// when the registry cannot take it; the registry is then left as it was.
+tkRefRegistration RegisterReceipt(const QString& aFileName, const pugi::xml_node& aPacketRoot, TDateTime aNow);
+
+// The series name a template gives: each placeholder {{yyyy}}, {{yy}}, {{mm}}, {{dd}} (the date's
+// parts) or {{store}} (aStoreCode), in any letter case, replaced. Raises a refusal (code 4) for any
+// other placeholder.
+QString ResolveSerieTemplate(const QString& aTemplate, TDateTime aDate, const QString& aStoreCode);

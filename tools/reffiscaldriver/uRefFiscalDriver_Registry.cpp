@@ -1,0 +1,212 @@
+// Registering a checked receipt: the registry's rows written through its typed writers, the document
+// signed after the last one of its series, all in one transaction.
+#include "uRefFiscalDriver_Registry.h"
+
+#include "Dataset.h"
+#include "Exception.h"
+#include "RsaSha1.h"
+#include "uSAFTPT_Controller.h"
+#include "uSAFTPT_Signature.h"
+#include "uTkReceipt.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <pugixml.hpp>
+
+namespace {
+
+const QString kConsumerTaxId = QStringLiteral("999999990");
+const QString kConsumerName = QStringLiteral("CONSUMIDOR FINAL");
+
+[[noreturn]] void Refuse(const QString& aReason)
+{
+    throw tkRefDriverRefusal{rdc_Registry, QStringLiteral("Registry: ") + aReason};
+}
+
+TDbParam Text(const char* aName, const QString& aValue)
+{
+    return {QString::fromLatin1(aName), aValue, ftWideString};
+}
+
+std::unique_ptr<TDbConnection> OpenRegistry(const QString& aFileName)
+{
+    if (!QFileInfo(aFileName).isFile())
+        Refuse(QStringLiteral("the registry file %1 does not exist").arg(aFileName));
+    auto connection = std::make_unique<TDbConnection>();
+    connection->SetConnectionString(QStringLiteral("Data Source=sqlite;Initial Catalog=")
+                                    + TDbConnectionSettings::QuoteValue(aFileName) + u';');
+    try {
+        connection->Open();
+    } catch (const Exception& e) {
+        Refuse(QStringLiteral("%1 is no registry: %2").arg(aFileName, e.Message()));
+    }
+    return connection;
+}
+
+// The private half of the demo key pair of tools/demo-key: a key made for tests and demos, which the
+// tax authority knows nothing of. A certified driver signs with the key of its own certificate.
+TRsaSha1Key DemoSigningKey()
+{
+    QFile pem(QStringLiteral(":/reffiscaldriver/demo-private-key.pem"));
+    if (!pem.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("The demo key is missing from the driver"));
+    return TRsaSha1Key::FromPrivatePem(pem.readAll());
+}
+
+tkRegistryBranch ReadBranch(TDbConnection& aConnection, const QString& aStoreCode)
+{
+    TDataset row(aConnection);
+    row.SetSQL(QStringLiteral("select * from BranchRecord where Branch_Code=:Code"));
+    row.Open({Text("Code", aStoreCode)});
+    if (row.Eof())
+        Refuse(QStringLiteral("store %1 is not in the registry").arg(aStoreCode));
+    const auto text = [&](const char* aName) { return row.FieldByName(QLatin1String(aName)).AsString(); };
+    tkRegistryBranch branch;
+    branch.Code = text("Branch_Code");
+    branch.InvoiceDocumentType = text("InvoiceDocumentType");
+    branch.CreditNoteDocumentType = text("CreditNoteDocumentType");
+    branch.InvoiceSerieTemplate = text("InvoiceSerieTemplate");
+    branch.CreditNoteSerieTemplate = text("CreditNoteSerieTemplate");
+    return branch;
+}
+
+tkRefDocument DocumentOf(const kReceipt& aReceipt, const tkRegistryBranch& aBranch)
+{
+    tkRefDocument document;
+    document.Refund = aReceipt.ReceiptType() == rt_Refund;
+    document.HandWritten = aReceipt.ReceiptSubtype() == u"M";
+    const QString& type = document.Refund ? aBranch.CreditNoteDocumentType : aBranch.InvoiceDocumentType;
+    document.Type = !type.isEmpty() ? type : document.Refund ? QStringLiteral("NC") : QStringLiteral("FR");
+    document.Date = aReceipt.ReceiptDateTime();
+    document.Reference = aReceipt.ExternalReference();
+    return document;
+}
+
+// The number the series gave this paper document already, if it did.
+void RefuseDuplicate(TDbConnection& aConnection, const tkRefSeries& aSeries, const tkRefDocument& aDocument,
+                     const QString& aSourceBilling)
+{
+    TDataset row(aConnection);
+    row.SetSQL(QStringLiteral("select ReceiptNumber from Receipts where Serie=:Serie and DocumentType=:Type and "
+                              "SourceBilling=:Source and ManualDocumentNumber=:Reference"));
+    row.Open({Text("Serie", aSeries.Code), Text("Type", aDocument.Type), Text("Source", aSourceBilling),
+              Text("Reference", aDocument.Reference)});
+    if (!row.Eof())
+        throw tkRefDriverRefusal{rdc_AlreadyRegistered,
+                                 QStringLiteral("Document %1 is already registered as %2")
+                                     .arg(aDocument.Reference, row.FieldByName(QStringLiteral("ReceiptNumber")).AsString())};
+}
+
+// The receipt as the registry keeps it: numbered in its series, the final consumer named when the
+// document names no customer's tax number.
+void Number(kReceipt& aReceipt, const QString& aInvoiceNumber, int aNumber)
+{
+    aReceipt.SetReceiptNumber(QString::number(aNumber));
+    aReceipt.SetInvoiceNumber(aInvoiceNumber);
+    aReceipt.SetInvoiceDateTime(aReceipt.ReceiptDateTime());
+    aReceipt.SetBusinessDate(aReceipt.ReceiptDateTime().DatePart());
+    if (aReceipt.CustomerTaxCode().trimmed().isEmpty()) {
+        aReceipt.SetCustomerTaxCode(kConsumerTaxId);
+        if (aReceipt.CustomerBusinessName().trimmed().isEmpty())
+            aReceipt.SetCustomerBusinessName(kConsumerName);
+    }
+}
+
+// The GrossTotal the export will write for the stored text: read back as the export reads it.
+Currency StoredGrossTotal(const QString& aStoredXml)
+{
+    pugi::xml_document xml;
+    const QByteArray text = aStoredXml.toUtf8();
+    if (!xml.load_buffer(text.constData(), size_t(text.size())))
+        throw Exception(QStringLiteral("The stored receipt does not read back"));
+    kReceipt stored;
+    stored.SetSupportSpecialChars(true);
+    stored.Deserialize(xml);
+    stored.CalcLinesNetAmount();
+    return kSAFTPTController::GrossTotalOf(stored);
+}
+
+// A failure to roll back adds nothing to the failure that called for it, and the connection, once
+// closed, leaves nothing of the transaction behind anyway.
+void Undo(TDbConnection& aConnection) noexcept
+{
+    try {
+        aConnection.RollbackTrans();
+    } catch (...) {
+    }
+}
+
+tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDateTime aNow)
+{
+    kRegistryWriter writer(aConnection);
+    const tkRegistryBranch branch = ReadBranch(aConnection, aReceipt.StoreCode());
+    const tkRefDocument document = DocumentOf(aReceipt, branch);
+    const tkRefSeries series = ManualSeries(aConnection, writer, branch, document);
+    if (series.Closed)
+        Refuse(QStringLiteral("series %1 is closed").arg(series.Code));
+    RefuseDuplicate(aConnection, series, document, aReceipt.ReceiptSubtype());
+
+    tkRegistrySeries next = series;
+    next.LastNumber = series.LastNumber + 1;
+    tkRegistryReceipt row;
+    row.ReceiptDateTime = document.Date;
+    row.ReceiptNumber = document.Type + u' ' + series.Name + u'/' + QString::number(next.LastNumber);
+    row.Serie = series.Code;
+    row.Number = next.LastNumber;
+    row.Status = QStringLiteral("N");
+    row.SystemEntryDateTime = row.LastStatusDateTime = aNow;
+    row.DocumentType = document.Type;
+    row.SourceBilling = aReceipt.ReceiptSubtype();
+    row.ManualDocumentNumber = document.Reference;
+    row.FiscalId = series.ValidationCode + u'-' + QString::number(next.LastNumber);
+    Number(aReceipt, row.ReceiptNumber, row.Number);
+    row.Receipt = aReceipt.Serialize();
+    row.Hash = SignDocument(DemoSigningKey(),
+                            DocumentSignatureText(aReceipt.BusinessDate(), aNow, row.ReceiptNumber,
+                                                  StoredGrossTotal(row.Receipt),
+                                                  next.LastNumber == 1 ? QString() : series.LastHash));
+    writer.AddReceipt(row);
+
+    next.LastDate = document.Date;
+    next.LastHash = row.Hash;
+    next.LastBranchCode = branch.Code;
+    next.LastTillCode = aReceipt.TillCode();
+    writer.AdvanceSeries(next, series.LastNumber);
+    return {row.ReceiptNumber, row.FiscalId};
+}
+
+}
+
+void CheckRegistry(const QString& aFileName)
+{
+    auto connection = OpenRegistry(aFileName);
+    TDataset tables(*connection);
+    tables.SetSQL(QStringLiteral("select count(*) as Found from sqlite_master where type='table' and name in "
+                                 "('CompanyRecord','BranchRecord','Series','Receipts')"));
+    tables.Open();
+    if (tables.FieldByName(QStringLiteral("Found")).AsInteger() != 4)
+        Refuse(QStringLiteral("%1 is no registry: it lacks the tables of one").arg(aFileName));
+}
+
+tkRefRegistration RegisterReceipt(const QString& aFileName, const pugi::xml_node& aPacketRoot, TDateTime aNow)
+{
+    pugi::xml_document xml;
+    xml.append_copy(aPacketRoot.child("Receipt"));
+    kReceipt receipt;
+    receipt.SetSupportSpecialChars(true);
+    receipt.Deserialize(xml);
+
+    auto connection = OpenRegistry(aFileName);
+    connection->BeginTrans();
+    try {
+        const tkRefRegistration registration = Register(*connection, receipt, aNow);
+        connection->CommitTrans();
+        return registration;
+    } catch (const tkRefDriverRefusal&) {
+        Undo(*connection);
+        throw;
+    } catch (const Exception& e) {
+        Undo(*connection);
+        Refuse(e.Message());
+    }
+}
