@@ -187,6 +187,12 @@ TEST_F(RefFiscalDriverTest, EveryFaultHasItsCodeAndReason)
          "Receipt not valid: SubType N"},
         {"PRINTFR", Packet("PRINTFR", h, Receipt("MAN2024/15", "hand 15")), 3,
          "Receipt not valid: ExternalReference \"hand 15\""},
+        // The audit file's HashControl takes a hand-written document's number without a type (its own type
+        // in front is let pass), a recovered one's with it.
+        {"PRINTFR", Packet("PRINTFR", h, Receipt("MAN2024/15", "NC MAN2024/1")), 3,
+         "Receipt not valid: ExternalReference \"NC MAN2024/1\" of a hand-written FR is not"},
+        {"PRINTFR", Packet("PRINTFR", h, Receipt("<SubType>M</SubType>", "<SubType>D</SubType>")), 3,
+         "Receipt not valid: ExternalReference \"MAN2024/15\" of a recovered document"},
         {"PRINTFR", Packet("PRINTFR", h, Receipt("2024-06-03T00:00:00", tomorrow)), 3, "Receipt not valid: DateTime"},
         {"PRINTFR", Packet("PRINTFR", h, Receipt("<StoreCode>001</StoreCode>", "<StoreCode/>")), 3,
          "Receipt not valid: StoreCode is empty"},
@@ -215,8 +221,8 @@ TEST_F(RefFiscalDriverTest, RegistersInASeriesOfItsOwnSignedAfterTheLastAndTheEx
     EXPECT_TRUE(open.fXml.endsWith("<Mode>REGISTER</Mode>"));
     const int h = OpenHandle(registry);
 
-    // Two hand-written invoices, the second naming a customer without a tax number, and a recovered
-    // credit note.
+    // Two hand-written invoices, the second naming a customer without a tax number, a recovered credit
+    // note and a hand-written one whose paper number carries its type.
     const QString refund = Receipt("<Type>SALE</Type><SubType>M</SubType>", "<Type>REFUND</Type><SubType>D</SubType>")
                                .replace("MAN2024/15", "NC REC2024/7")
                                .replace("<Lines>", "<References><OriginalReceipt><ReceiptDateTime>2024-06-03T00:00:00"
@@ -232,10 +238,13 @@ TEST_F(RefFiscalDriverTest, RegistersInASeriesOfItsOwnSignedAfterTheLastAndTheEx
         0);
     const tAnswer credit = Print(h, refund);
     ASSERT_EQ(credit.fCode, 0) << credit.fError.toStdString();
+    const tAnswer handWrittenCredit =
+        Print(h, Receipt("<Type>SALE</Type>", "<Type>REFUND</Type>").replace("MAN2024/15", "NC MAN2024/3"));
+    ASSERT_EQ(handWrittenCredit.fCode, 0) << handWrittenCredit.fError.toStdString();
 
     auto connection = OpenRegistry(registry);
     const std::vector<tkStoredReceipt> rows = ReadReceipts(*connection);
-    ASSERT_EQ(rows.size(), 33u);
+    ASSERT_EQ(rows.size(), 34u);
     const auto series = Query(*connection, QStringLiteral("select * from Series where Serie_Code='FR2024AM'"));
     ASSERT_FALSE(series->Eof());
     const QString validation = series->FieldByName(QStringLiteral("Serie_Validation_Code")).AsString();
@@ -254,8 +263,9 @@ TEST_F(RefFiscalDriverTest, RegistersInASeriesOfItsOwnSignedAfterTheLastAndTheEx
         {"FR 2024AM/1", "FR2024AM", 1, "FR", "M", "MAN2024/15", "CONSUMIDOR FINAL"},
         {"FR 2024AM/2", "FR2024AM", 2, "FR", "M", "MAN2024/16", "Maria Silva"},
         {"NC 2024AR/1", "NC2024AR", 1, "NC", "D", "NC REC2024/7", "CONSUMIDOR FINAL"},
+        {"NC 2024AM/1", "NC2024AM", 1, "NC", "M", "MAN2024/3", "CONSUMIDOR FINAL"},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         const tkStoredReceipt& r = rows[size_t(30 + i)];
         const auto& e = expected[i];
         EXPECT_EQ(r.ReceiptNumber, QString::fromUtf8(e.fNumber));
@@ -297,6 +307,7 @@ TEST_F(RefFiscalDriverTest, RegistersInASeriesOfItsOwnSignedAfterTheLastAndTheEx
         {"FR 2024AM/1", "1-FRM MAN2024/15", 30, true},
         {"FR 2024AM/2", "1-FRM MAN2024/16", 31, false},
         {"NC 2024AR/1", "1-NCD NC REC2024/7", 32, true},
+        {"NC 2024AM/1", "1-NCM MAN2024/3", 33, true},
     };
     QString previous;
     for (const auto& w : written) {
@@ -330,8 +341,10 @@ TEST_F(RefFiscalDriverTest, ADocumentRegisteredAlreadyIsRefusedAndNothingIsWritt
     EXPECT_EQ(again.fError, QStringLiteral("Document MAN2024/15 is already registered as FR 2024AM/1"));
     EXPECT_TRUE(again.fXml.isEmpty());
     EXPECT_EQ(Contents(registry), before);
-    // The same paper number as a recovered document is another document.
-    EXPECT_EQ(Print(h, Receipt("<SubType>M</SubType>", "<SubType>D</SubType>")).fCode, 0);
+    // The same paper number on a credit note is another document, of a series of its own.
+    const tAnswer credit = Print(h, Receipt("<Type>SALE</Type>", "<Type>REFUND</Type>"));
+    EXPECT_EQ(credit.fCode, 0) << credit.fError.toStdString();
+    EXPECT_TRUE(credit.fXml.contains("<InvoiceNumber>NC 2024AM/1</InvoiceNumber>"));
 }
 
 TEST_F(RefFiscalDriverTest, ARegistryThatCannotTakeTheDocumentIsLeftAsItWas)

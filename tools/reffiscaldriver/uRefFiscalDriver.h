@@ -74,6 +74,12 @@ private:
 // Checks the Receipt of a packet: raises a refusal (code 3) naming the first fault found.
 void CheckReceipt(const pugi::xml_node& aPacketRoot, const QDateTime& aNow);
 
+// The paper number of a hand-written or recovered document as the audit file's HashControl takes it:
+// a hand-written document's series and number (MAN2024/15; the document's own type aDocumentType in
+// front of it, as in NC MAN2024/1, is left out, since the HashControl names the type already), a
+// recovered one's type, series and number (FR REC2024/7). Raises a refusal (code 3) for any other form.
+QString ManualReference(const QString& aReference, bool aHandWritten, const QString& aDocumentType);
+
 // The root of a well-formed packet for aMethod with a numeric Handle: raises a refusal (code 1).
 struct tkRefPacket
 {

@@ -22,16 +22,14 @@ QString Text(const pugi::xml_node& aNode, const char* aChild)
 // What the receipt's own elements say, before it is read as a receipt.
 void CheckHeader(const pugi::xml_node& aReceipt, const QDateTime& aNow)
 {
-    static const QRegularExpression manualReference(QStringLiteral(R"(^(?:[A-Z]{2,3} )?[A-Za-z0-9]+/[1-9][0-9]*$)"));
     const QString type = Text(aReceipt, "Type");
     if (type != u"SALE" && type != u"REFUND")
         Refuse(QStringLiteral("Type %1 is neither SALE nor REFUND").arg(type));
     const QString subType = Text(aReceipt, "SubType");
     if (subType != u"M" && subType != u"D")
         Refuse(QStringLiteral("SubType %1 is neither M nor D").arg(subType));
-    const QString reference = Text(aReceipt, "ExternalReference");
-    if (!manualReference.match(reference).hasMatch())
-        Refuse(QStringLiteral("ExternalReference \"%1\" is not a series and number such as MAN2024/15").arg(reference));
+    ManualReference(Text(aReceipt, "ExternalReference"), subType == u"M",
+                    type == u"REFUND" ? QStringLiteral("NC") : QStringLiteral("FR"));
     const QDateTime date = QDateTime::fromString(Text(aReceipt, "DateTime"), Qt::ISODate);
     if (!date.isValid())
         Refuse(QStringLiteral("DateTime \"%1\" is no date").arg(Text(aReceipt, "DateTime")));
@@ -87,6 +85,25 @@ void CheckLines(const kReceipt& aReceipt)
                    .arg(lines.ToString(), taxes.ToString(), paid.ToString(), total.ToString()));
 }
 
+}
+
+QString ManualReference(const QString& aReference, bool aHandWritten, const QString& aDocumentType)
+{
+    static const QRegularExpression handWritten(QStringLiteral(R"(^(?:([A-Z]{2,3}) )?([A-Za-z0-9]+/[1-9][0-9]*)$)"));
+    static const QRegularExpression recovered(QStringLiteral(R"(^[A-Z]{2,3} [A-Za-z0-9]+/[1-9][0-9]*$)"));
+    if (!aHandWritten) {
+        if (!recovered.match(aReference).hasMatch())
+            Refuse(QStringLiteral("ExternalReference \"%1\" of a recovered document is not a type, series and "
+                                  "number such as FR REC2024/7")
+                       .arg(aReference));
+        return aReference;
+    }
+    const QRegularExpressionMatch m = handWritten.match(aReference);
+    if (!m.hasMatch() || (m.hasCaptured(1) && m.captured(1) != aDocumentType))
+        Refuse(QStringLiteral("ExternalReference \"%1\" of a hand-written %2 is not a series and number such as "
+                              "MAN2024/15")
+                   .arg(aReference, aDocumentType));
+    return m.captured(2);
 }
 
 void CheckReceipt(const pugi::xml_node& aPacketRoot, const QDateTime& aNow)

@@ -78,7 +78,7 @@ tkRefDocument DocumentOf(const kReceipt& aReceipt, const tkRegistryBranch& aBran
     const QString& type = document.Refund ? aBranch.CreditNoteDocumentType : aBranch.InvoiceDocumentType;
     document.Type = !type.isEmpty() ? type : document.Refund ? QStringLiteral("NC") : QStringLiteral("FR");
     document.Date = aReceipt.ReceiptDateTime();
-    document.Reference = aReceipt.ExternalReference();
+    document.Reference = ManualReference(aReceipt.ExternalReference(), document.HandWritten, document.Type);
     return document;
 }
 
@@ -92,9 +92,10 @@ void RefuseDuplicate(TDbConnection& aConnection, const tkRefSeries& aSeries, con
     row.Open({Text("Serie", aSeries.Code), Text("Type", aDocument.Type), Text("Source", aSourceBilling),
               Text("Reference", aDocument.Reference)});
     if (!row.Eof())
-        throw tkRefDriverRefusal{rdc_AlreadyRegistered,
-                                 QStringLiteral("Document %1 is already registered as %2")
-                                     .arg(aDocument.Reference, row.FieldByName(QStringLiteral("ReceiptNumber")).AsString())};
+        throw tkRefDriverRefusal{
+            rdc_AlreadyRegistered,
+            QStringLiteral("Document %1 is already registered as %2")
+                .arg(aDocument.Reference, row.FieldByName(QStringLiteral("ReceiptNumber")).AsString())};
 }
 
 // The receipt as the registry keeps it: numbered in its series, the final consumer named when the
@@ -161,10 +162,10 @@ tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDate
     row.FiscalId = series.ValidationCode + u'-' + QString::number(next.LastNumber);
     Number(aReceipt, row.ReceiptNumber, row.Number);
     row.Receipt = aReceipt.Serialize();
-    row.Hash = SignDocument(DemoSigningKey(),
-                            DocumentSignatureText(aReceipt.BusinessDate(), aNow, row.ReceiptNumber,
-                                                  StoredGrossTotal(row.Receipt),
-                                                  next.LastNumber == 1 ? QString() : series.LastHash));
+    row.Hash =
+        SignDocument(DemoSigningKey(), DocumentSignatureText(aReceipt.BusinessDate(), aNow, row.ReceiptNumber,
+                                                             StoredGrossTotal(row.Receipt),
+                                                             next.LastNumber == 1 ? QString() : series.LastHash));
     writer.AddReceipt(row);
 
     next.LastDate = document.Date;

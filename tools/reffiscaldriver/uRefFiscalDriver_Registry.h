@@ -13,7 +13,7 @@ struct tkRefDocument
     bool HandWritten = false;   // written by hand (M); else recovered (D)
     QString Type;               // the document type of its store: FR, NC
     TDateTime Date;             // the document's own date
-    QString Reference;          // its paper number: MAN2024/15
+    QString Reference;          // its paper number as the audit file takes it: MAN2024/15, FR REC2024/7
 };
 
 // A series with its name as printed in its documents' numbers: 2024AM.

@@ -99,8 +99,8 @@ tkRefSeries ManualSeries(TDbConnection& aConnection, kRegistryWriter& aWriter, c
                    .arg(aBranch.Code, aDocument.Refund ? QStringLiteral("credit note") : QStringLiteral("invoice")));
     // Documents integrated after the fact go to series of their own: M for hand-written, R for recovered.
     tkRefSeries series;
-    series.Name = ResolveSerieTemplate(serieTemplate, aDocument.Date, aBranch.Code)
-                         + (aDocument.HandWritten ? u'M' : u'R');
+    series.Name =
+        ResolveSerieTemplate(serieTemplate, aDocument.Date, aBranch.Code) + (aDocument.HandWritten ? u'M' : u'R');
     const QString code = aDocument.Type + series.Name;
     if (!kSerieCode.match(code).hasMatch())
         Refuse(QStringLiteral("the series template %1 of store %2 gives %3, which is no series code")
