@@ -3,7 +3,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test demo demo-test-folders demo-test demo-test-screenshot registryadmin-demo clean
+.PHONY: deps configure build test demo demo-test-folders demo-test demo-test-screenshot registryadmin-demo \
+        demo-register clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -60,6 +61,29 @@ registryadmin-demo: configure
 	@mkdir -p $(DEMO_DIR)
 	@cd $(DEMO_DIR) && { test -f sample-registry.db || $(abspath $(BUILD_DIR))/tools/sampleregistry/make-sample-registry; }
 	@cd $(DEMO_DIR) && $(abspath $(BUILD_DIR))/apps/registryadmin/registryadmin /DS=sqlite /DB=sample-registry.db
+
+# The registration road on one machine, in a fresh folder: a sample registry and a sample back office
+# whose documents wait for registration, two of them faulty, with the reference driver beside them;
+# docregister hands every waiting document to the driver, which registers it into the registry; then
+# the store's year is exported and checked by saftcheck, as in the demo above. docregister ends with
+# "<n> sent, <m> refused" and exits 1 when the driver refused some, as it must refuse the faulty two.
+DEMO_REGISTER_DIR = $(BIN)/demo-register
+
+demo-register: configure
+	@cmake --build $(BUILD_DIR) --target docregister auditexport saftcheck make-sample-registry \
+	  make-sample-backoffice RefFiscalDriver
+	@rm -rf $(DEMO_REGISTER_DIR) && mkdir -p $(DEMO_REGISTER_DIR)
+	@cd $(DEMO_REGISTER_DIR) && $(BIN)/tools/sampleregistry/make-sample-registry --count 200 >/dev/null
+	@cd $(DEMO_REGISTER_DIR) && $(BIN)/tools/samplebackoffice/make-sample-backoffice --faulty 2 \
+	  --registry $(DEMO_REGISTER_DIR)/sample-registry.db --ini-dir $(DEMO_REGISTER_DIR) >/dev/null
+	@cp $(BIN)/tools/reffiscaldriver/RefFiscalDriver.so $(DEMO_REGISTER_DIR)/
+	@cd $(DEMO_REGISTER_DIR) && { SAFT_WINDOWS_DIR=$(DEMO_REGISTER_DIR) QT_QPA_PLATFORM=offscreen \
+	  $(BIN)/apps/docregister/docregister /BATCH /ALL; status=$$?; \
+	  if [ $$status -ne 1 ]; then echo "docregister exited with $$status; the faulty documents must be refused" >&2; \
+	  exit 1; fi; }
+	@cd $(DEMO_REGISTER_DIR) && $(BIN)/apps/auditexport/auditexport /BATCH /STORE=001 /YEAR=2024
+	@cd $(DEMO_REGISTER_DIR) && { $(BIN)/apps/saftcheck/saftcheck --saft $(DEMO_FILE) --output saftcheck-report.txt \
+	  --publicKey _PTPublicKey.pem; status=$$?; head -n 1 saftcheck-report.txt; exit $$status; }
 
 clean:
 	rm -rf $(BUILD_DIR)
