@@ -18,27 +18,17 @@ namespace {
 const QString kConsumerTaxId = QStringLiteral("999999990");
 const QString kConsumerName = QStringLiteral("CONSUMIDOR FINAL");
 
-[[noreturn]] void Refuse(const QString& aReason)
-{
-    throw tkRefDriverRefusal{rdc_Registry, QStringLiteral("Registry: ") + aReason};
-}
-
-TDbParam Text(const char* aName, const QString& aValue)
-{
-    return {QString::fromLatin1(aName), aValue, ftWideString};
-}
-
 std::unique_ptr<TDbConnection> OpenRegistry(const QString& aFileName)
 {
     if (!QFileInfo(aFileName).isFile())
-        Refuse(QStringLiteral("the registry file %1 does not exist").arg(aFileName));
+        RefuseRegistry(QStringLiteral("the registry file %1 does not exist").arg(aFileName));
     auto connection = std::make_unique<TDbConnection>();
     connection->SetConnectionString(QStringLiteral("Data Source=sqlite;Initial Catalog=")
                                     + TDbConnectionSettings::QuoteValue(aFileName) + u';');
     try {
         connection->Open();
     } catch (const Exception& e) {
-        Refuse(QStringLiteral("%1 is no registry: %2").arg(aFileName, e.Message()));
+        RefuseRegistry(QStringLiteral("%1 is no registry: %2").arg(aFileName, e.Message()));
     }
     return connection;
 }
@@ -57,9 +47,9 @@ tkRegistryBranch ReadBranch(TDbConnection& aConnection, const QString& aStoreCod
 {
     TDataset row(aConnection);
     row.SetSQL(QStringLiteral("select * from BranchRecord where Branch_Code=:Code"));
-    row.Open({Text("Code", aStoreCode)});
+    row.Open({RegistryText("Code", aStoreCode)});
     if (row.Eof())
-        Refuse(QStringLiteral("store %1 is not in the registry").arg(aStoreCode));
+        RefuseRegistry(QStringLiteral("store %1 is not in the registry").arg(aStoreCode));
     const auto text = [&](const char* aName) { return row.FieldByName(QLatin1String(aName)).AsString(); };
     tkRegistryBranch branch;
     branch.Code = text("Branch_Code");
@@ -89,8 +79,8 @@ void RefuseDuplicate(TDbConnection& aConnection, const tkRefSeries& aSeries, con
     TDataset row(aConnection);
     row.SetSQL(QStringLiteral("select ReceiptNumber from Receipts where Serie=:Serie and DocumentType=:Type and "
                               "SourceBilling=:Source and ManualDocumentNumber=:Reference"));
-    row.Open({Text("Serie", aSeries.Code), Text("Type", aDocument.Type), Text("Source", aSourceBilling),
-              Text("Reference", aDocument.Reference)});
+    row.Open({RegistryText("Serie", aSeries.Code), RegistryText("Type", aDocument.Type),
+              RegistryText("Source", aSourceBilling), RegistryText("Reference", aDocument.Reference)});
     if (!row.Eof())
         throw tkRefDriverRefusal{
             rdc_AlreadyRegistered,
@@ -100,7 +90,7 @@ void RefuseDuplicate(TDbConnection& aConnection, const tkRefSeries& aSeries, con
 
 // The receipt as the registry keeps it: numbered in its series, the final consumer named when the
 // document names no customer's tax number.
-void Number(kReceipt& aReceipt, const QString& aInvoiceNumber, int aNumber)
+void NumberAsStored(kReceipt& aReceipt, const QString& aInvoiceNumber, int aNumber)
 {
     aReceipt.SetReceiptNumber(QString::number(aNumber));
     aReceipt.SetInvoiceNumber(aInvoiceNumber);
@@ -144,7 +134,7 @@ tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDate
     const tkRefDocument document = DocumentOf(aReceipt, branch);
     const tkRefSeries series = ManualSeries(aConnection, writer, branch, document);
     if (series.Closed)
-        Refuse(QStringLiteral("series %1 is closed").arg(series.Code));
+        RefuseRegistry(QStringLiteral("series %1 is closed").arg(series.Code));
     RefuseDuplicate(aConnection, series, document, aReceipt.ReceiptSubtype());
 
     tkRegistrySeries next = series;
@@ -160,7 +150,7 @@ tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDate
     row.SourceBilling = aReceipt.ReceiptSubtype();
     row.ManualDocumentNumber = document.Reference;
     row.FiscalId = series.ValidationCode + u'-' + QString::number(next.LastNumber);
-    Number(aReceipt, row.ReceiptNumber, row.Number);
+    NumberAsStored(aReceipt, row.ReceiptNumber, row.Number);
     row.Receipt = aReceipt.Serialize();
     row.Hash =
         SignDocument(DemoSigningKey(), DocumentSignatureText(aReceipt.BusinessDate(), aNow, row.ReceiptNumber,
@@ -178,6 +168,11 @@ tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDate
 
 }
 
+void RefuseRegistry(const QString& aReason)
+{
+    throw tkRefDriverRefusal{rdc_Registry, QStringLiteral("Registry: ") + aReason};
+}
+
 void CheckRegistry(const QString& aFileName)
 {
     auto connection = OpenRegistry(aFileName);
@@ -186,7 +181,7 @@ void CheckRegistry(const QString& aFileName)
                                  "('CompanyRecord','BranchRecord','Series','Receipts')"));
     tables.Open();
     if (tables.FieldByName(QStringLiteral("Found")).AsInteger() != 4)
-        Refuse(QStringLiteral("%1 is no registry: it lacks the tables of one").arg(aFileName));
+        RefuseRegistry(QStringLiteral("%1 is no registry: it lacks the tables of one").arg(aFileName));
 }
 
 tkRefRegistration RegisterReceipt(const QString& aFileName, const pugi::xml_node& aPacketRoot, TDateTime aNow)
@@ -208,6 +203,6 @@ tkRefRegistration RegisterReceipt(const QString& aFileName, const pugi::xml_node
         throw;
     } catch (const Exception& e) {
         Undo(*connection);
-        Refuse(e.Message());
+        RefuseRegistry(e.Message());
     }
 }

@@ -6,6 +6,15 @@
 #include "uRefFiscalDriver.h"
 #include "uSAFTPT_Registry.h"
 
+// A text parameter of the registry's statements.
+inline TDbParam RegistryText(const char* aName, const QString& aValue)
+{
+    return {QString::fromLatin1(aName), aValue, ftWideString};
+}
+
+// Raises the refusal of a registry that cannot take the document (code 4): "Registry: " and aReason.
+[[noreturn]] void RefuseRegistry(const QString& aReason);
+
 // The facts of a checked receipt that decide where it is registered.
 struct tkRefDocument
 {

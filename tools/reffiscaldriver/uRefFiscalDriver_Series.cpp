@@ -14,21 +14,11 @@ const QString kValidationAlphabet = QStringLiteral("BCDFGHJKLMNPQRSTVWXZ23456789
 // The characters a series code may hold.
 const QRegularExpression kSerieCode(QStringLiteral("^[A-Z0-9._-]+$"));
 
-[[noreturn]] void Refuse(const QString& aReason)
-{
-    throw tkRefDriverRefusal{rdc_Registry, QStringLiteral("Registry: ") + aReason};
-}
-
-TDbParam Text(const char* aName, const QString& aValue)
-{
-    return {QString::fromLatin1(aName), aValue, ftWideString};
-}
-
 std::optional<tkRegistrySeries> FindSeries(TDbConnection& aConnection, const QString& aCode)
 {
     TDataset row(aConnection);
     row.SetSQL(QStringLiteral("select * from Series where Serie_Code=:Code"));
-    row.Open({Text("Code", aCode)});
+    row.Open({RegistryText("Code", aCode)});
     if (row.Eof())
         return std::nullopt;
     tkRegistrySeries series;
@@ -53,7 +43,7 @@ QString NewValidationCode(TDbConnection& aConnection)
             code += kValidationAlphabet[QRandomGenerator::global()->bounded(int(kValidationAlphabet.size()))];
         TDataset used(aConnection);
         used.SetSQL(QStringLiteral("select count(*) as Used from Series where Serie_Validation_Code=:Code"));
-        used.Open({Text("Code", code)});
+        used.Open({RegistryText("Code", code)});
         if (used.FieldByName(QStringLiteral("Used")).AsInteger() == 0)
             return code;
     }
@@ -84,7 +74,8 @@ QString ResolveSerieTemplate(const QString& aTemplate, TDateTime aDate, const QS
         else if (part == u"store")
             name += aStoreCode;
         else
-            Refuse(QStringLiteral("{{%1}} is not a valid placeholder in the series template %2").arg(part, aTemplate));
+            RefuseRegistry(
+                QStringLiteral("{{%1}} is not a valid placeholder in the series template %2").arg(part, aTemplate));
         from = m.capturedEnd();
     }
     return name + aTemplate.mid(from);
@@ -95,16 +86,17 @@ tkRefSeries ManualSeries(TDbConnection& aConnection, kRegistryWriter& aWriter, c
 {
     const QString serieTemplate = aDocument.Refund ? aBranch.CreditNoteSerieTemplate : aBranch.InvoiceSerieTemplate;
     if (serieTemplate.isEmpty())
-        Refuse(QStringLiteral("store %1 has no %2 series template")
-                   .arg(aBranch.Code, aDocument.Refund ? QStringLiteral("credit note") : QStringLiteral("invoice")));
+        RefuseRegistry(
+            QStringLiteral("store %1 has no %2 series template")
+                .arg(aBranch.Code, aDocument.Refund ? QStringLiteral("credit note") : QStringLiteral("invoice")));
     // Documents integrated after the fact go to series of their own: M for hand-written, R for recovered.
     tkRefSeries series;
     series.Name =
         ResolveSerieTemplate(serieTemplate, aDocument.Date, aBranch.Code) + (aDocument.HandWritten ? u'M' : u'R');
     const QString code = aDocument.Type + series.Name;
     if (!kSerieCode.match(code).hasMatch())
-        Refuse(QStringLiteral("the series template %1 of store %2 gives %3, which is no series code")
-                   .arg(serieTemplate, aBranch.Code, code));
+        RefuseRegistry(QStringLiteral("the series template %1 of store %2 gives %3, which is no series code")
+                           .arg(serieTemplate, aBranch.Code, code));
     // A series may be coded by its name alone, or with the document type in front as the tills code theirs.
     if (auto found = FindSeries(aConnection, series.Name); found || (found = FindSeries(aConnection, code))) {
         static_cast<tkRegistrySeries&>(series) = *found;
