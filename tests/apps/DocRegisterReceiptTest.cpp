@@ -1,5 +1,6 @@
 // The receipt of a back-office document, built from a sample back office and handed to a real
 // driver library.
+#include "DocRegisterSupport.h"
 #include "ScriptedSqlServer.h"
 #include "TestSupport.h"
 #include "uSAFTPTManualDocs01.h"
@@ -37,8 +38,8 @@ protected:
         MercaltoProxy = &fProxy;
         fProxy.ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval=:v where cvvar='Cfg_ParAddGPCsh'"),
                                  {MakeSQLParam("v", "FP=TestDriver;FPLayout=R1;FPRefuse=MAN2024/1")});
-        DecodeCodedLists();
-        fForm.SetDocumentTypes("FRM", "NCM", "FRD", "NCD");
+        DecodeCodedLists(fProxy);
+        fForm.ReadDocumentTypes();
         ASSERT_TRUE(fForm.LoadPrinterDriver());
     }
     void TearDown() override
@@ -46,19 +47,6 @@ protected:
         MercaltoProxy = nullptr;
         qunsetenv("TMPDIR");
         QDir::setCurrent(fPrevious);
-    }
-
-    // The coded lists' temporary tables as the proxy decodes them, made here in the embedded
-    // engine's own words: their column aliases are written "name=expression" on the way.
-    void DecodeCodedLists()
-    {
-        fProxy.ExecuteSQLCommand(QStringLiteral(
-            "CREATE TEMP TABLE \"#VALU\" AS SELECT Pkey, '' AS ANNULLATO, rtrim(substr(tbkey,1,3)) AS T_Valu_Cod, "
-            "rtrim(substr(tbdes,1,3)) AS T_Valu_Cin FROM tabel00f WHERE tbtab='VALU'"));
-        fProxy.ExecuteSQLCommand(QStringLiteral(
-            "CREATE TEMP TABLE \"#ALIV\" AS SELECT Pkey, '' AS ANNULLATO, rtrim(substr(tbkey,1,2)) AS T_ALIV_IVA, "
-            "round(cast('0'||rtrim(substr(tbdes,1,5)) as real),2)/100 AS T_ALIV_PRC, rtrim(substr(tbdes,6,5)) AS "
-            "T_ALIV_NAT, rtrim(substr(tbdes,11,40)) AS T_ALIV_DES FROM tabel00f WHERE tbtab='ALIV'"));
     }
 
     // The packet copy, parsed.
