@@ -258,8 +258,7 @@ void TfrmMain::Button1Click()
 bool TfrmMain::SendCurrentDocument()
 {
     const tTK_MercaltoDataset& d = *fDataSet;
-    return BuildReceiptXml(d.FieldByName(QStringLiteral("dtneg")).AsString(),
-                           d.FieldByName(QStringLiteral("dttdo")).AsString(),
-                           d.FieldByName(QStringLiteral("dtpdo")).AsString(),
-                           d.FieldByName(QStringLiteral("dtndo")).AsInteger());
+    return BuildReceiptXml(
+        d.FieldByName(QStringLiteral("dtneg")).AsString(), d.FieldByName(QStringLiteral("dttdo")).AsString(),
+        d.FieldByName(QStringLiteral("dtpdo")).AsString(), d.FieldByName(QStringLiteral("dtndo")).AsInteger());
 }

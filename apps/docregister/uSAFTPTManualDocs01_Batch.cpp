@@ -51,17 +51,16 @@ bool RunsWithoutWindow(const QStringList& aArguments)
 
 QString BatchUsage()
 {
-    return QStringLiteral(
-        "Usage: docregister /BATCH /ALL [/U=<user>] [/ENV=<environment>] [/LOC]\n"
-        "\n"
-        "Registers every hand-written and data-recovery document that waits for registration in the\n"
-        "back office named by mer.ini, through the fiscal processor driver of its configuration,\n"
-        "which is loaded from the current directory. Messages go to standard error and to the log;\n"
-        "the last line says how many documents were sent and how many refused.\n"
-        "Without /BATCH the program opens its window.\n"
-        "\n"
-        "Exit codes: 0 every document sent, 1 a document refused or the run failed, 2 the command\n"
-        "line is wrong.\n");
+    return QStringLiteral("Usage: docregister /BATCH /ALL [/U=<user>] [/ENV=<environment>] [/LOC]\n"
+                          "\n"
+                          "Registers every hand-written and data-recovery document that waits for registration in the\n"
+                          "back office named by mer.ini, through the fiscal processor driver of its configuration,\n"
+                          "which is loaded from the current directory. Messages go to standard error and to the log;\n"
+                          "the last line says how many documents were sent and how many refused.\n"
+                          "Without /BATCH the program opens its window.\n"
+                          "\n"
+                          "Exit codes: 0 every document sent, 1 a document refused or the run failed, 2 the command\n"
+                          "line is wrong.\n");
 }
 
 QString BatchCommandLineError(const QStringList& aArguments)

@@ -241,7 +241,8 @@ TEST_F(DocRegisterWindowTest, ARefusalDoesNotStopThePassAndASentDocumentIsNeverS
     EXPECT_EQ(fForm.LastPass().Sent, 1);
     EXPECT_EQ(fForm.LastPass().Refused, 1);
     ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_TRUE(Errors()[0].startsWith("Error in Processing Receipt: Receipt not valid: ")) << Errors()[0].toStdString();
+    EXPECT_TRUE(Errors()[0].startsWith("Error in Processing Receipt: Receipt not valid: "))
+        << Errors()[0].toStdString();
     EXPECT_EQ(Ticks(), "t-----");
 
     fForm.Button1Click();
