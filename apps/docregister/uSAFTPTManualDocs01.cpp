@@ -117,7 +117,7 @@ void TfrmMain::PlaceControls()
     Button1->setGeometry(width() - kGap - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
 }
 
-// Enter presses "Process", wherever the focus is.
+// Enter presses "Process", as the form's default button: the controls leave that key to the form.
 void TfrmMain::keyPressEvent(QKeyEvent* aEvent)
 {
     if (aEvent->key() == Qt::Key_Return || aEvent->key() == Qt::Key_Enter) {
@@ -151,6 +151,8 @@ void TfrmMain::FormCreate()
     }
     if (!connected) {
         ShowUserMessageDirect(let_error, ConnectError);
+        // Without the back office there is neither a list nor a driver configuration.
+        Button1->setEnabled(false);
         return;
     }
     ReadDocumentTypes();

@@ -157,8 +157,8 @@ public:
     ~TfrmMain() override;
 
     // The window's start: creates the program's proxy and connects it holding the program lock (a
-    // second copy is refused with the lock's message, then "Unable to connect to Mercalto", and the
-    // list stays empty), reads the document types and lists the documents waiting for registration,
+    // second copy is refused with the lock's message, then "Unable to connect to Mercalto"; the list
+    // stays empty and "Process" disabled), reads the document types and lists the documents waiting for registration,
     // oldest first, every box clear. Raises what the back office raises.
     void FormCreate();
     // The list was read.

@@ -210,6 +210,7 @@ TEST_F(DocRegisterWindowTest, ASecondCopyIsLockedOut)
     ASSERT_EQ(Errors().size(), 2u) << Errors().join(u'\n').toStdString();
     EXPECT_TRUE(Errors()[0].contains(QString::fromUtf8("Programma già in uso"))) << Errors()[0].toStdString();
     EXPECT_EQ(Errors()[1], TfrmMain::ConnectError);
+    EXPECT_FALSE(fForm.Button1->isEnabled());
 
     // The program in another process is locked out by this one.
     const tRun second = RunProgram({"/BATCH", "/ALL"});
