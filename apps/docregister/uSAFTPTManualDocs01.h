@@ -166,6 +166,8 @@ public:
     // The type codes of the manual invoice and credit note and of the recovery invoice and credit
     // note, from the back office's document types; a kind without type stays empty.
     void ReadDocumentTypes();
+    // The statement of the list: the documents of those four types waiting for registration.
+    QString SelectionQuery() const;
 
     // Only the check boxes can be changed, and none while a pass runs.
     bool grdMainCanEditCell(int aRow, int aCol);
@@ -214,8 +216,6 @@ protected:
 private:
     void BuildLayout();
     void PlaceControls();
-    // "select ... where dttdo in (<the four types>) ..." of the documents waiting.
-    QString SelectionQuery() const;
     // Sends the document of the current record; true when the driver took it.
     bool SendCurrentDocument();
 

@@ -2,6 +2,7 @@
 // refuses, and the reference driver in the current directory; and the program run in batch.
 #include "DBGrid.h"
 #include "DocRegisterSupport.h"
+#include "ScriptedSqlServer.h"
 #include "TestSupport.h"
 #include "uSAFTPTManualDocs01.h"
 #include "uSAFTPTManualDocs01_Batch.h"
@@ -330,4 +331,27 @@ TEST_F(DocRegisterWindowTest, TheProgramTellsWhatIsWrongWithItsCommandLine)
         EXPECT_EQ(run.out.left(qstrlen(k.fOut)), QString::fromLatin1(k.fOut));
         EXPECT_TRUE(run.err.contains(QString::fromLatin1(k.fErr))) << run.err.toStdString();
     }
+}
+
+TEST(DocRegisterWindowStatements, TheDocumentTypesReadDecideTheSelection)
+{
+    TScriptedSqlServer server;
+    TScriptedProxy proxy(server);
+    // A later type of a kind takes the place of an earlier one; other kinds are passed over.
+    server.Expect(QStringLiteral("select *,dbo.fn_RtvAnper('TBTDO00F',tddoc,1001,1) as DocType from tbtdo00f where "
+                                 "dbo.fn_RtvAnper('TBTDO00F',tddoc,1001,1)<>''"),
+                  {{"TDDOC", "TDRFE", "DocType"},
+                   {{"FM", "TD01", "M"},
+                    {"NM", "TD04", "M"},
+                    {"FD", "TD01", "D"},
+                    {"GT", "TD02", "M"},
+                    {"N'D", "TD04", "D"},
+                    {"FD2", "TD01", "D"}}});
+    TfrmMain form;
+    form.ReadDocumentTypes();
+    EXPECT_EQ(form.SelectionQuery(),
+              "select dtneg+'-'+dttdo+'-'+dtpdo+'-'+dbo.fn_MStr(dtndo,7,0,'N','') as Id,dtdat,daraf,dttot,dtnrf, "
+              "dasiv+daciv as VatCode, dtneg,dttdo,dtpdo,dtndo from dotes00f left join doana00f on dtneg=daneg and "
+              "dttdo=datdo and dtpdo=dapdo and dtndo=dando and isnull(doana00f.annullato,'')<>'S' where dttdo in "
+              "('FM','NM','FD2','N''D') and isnull(dotes00f.annullato,'')<>'S' and dtsta='00' order by dtdat");
 }
