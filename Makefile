@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
 .PHONY: deps configure build test demo demo-test-folders demo-test demo-test-screenshot registryadmin-demo \
-        demo-register clean
+	demo-register docregister-folder docregister-demo docregister-screenshot clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -84,6 +84,29 @@ demo-register: configure
 	@cd $(DEMO_REGISTER_DIR) && $(BIN)/apps/auditexport/auditexport /BATCH /STORE=001 /YEAR=2024
 	@cd $(DEMO_REGISTER_DIR) && { $(BIN)/apps/saftcheck/saftcheck --saft $(DEMO_FILE) --output saftcheck-report.txt \
 	  --publicKey _PTPublicKey.pem; status=$$?; head -n 1 saftcheck-report.txt; exit $$status; }
+
+# docregister in a folder of its own: the sample back office (with two documents a driver refuses), its
+# mer.ini, which the program finds there through SAFT_WINDOWS_DIR, and the reference driver, which registers
+# into the demo registry. The back office and the registry are made when missing.
+DOCREGISTER_DIR = $(DEMO_DIR)/docregister
+
+docregister-folder: configure
+	@cmake --build $(BUILD_DIR) --target docregister make-sample-backoffice make-sample-registry RefFiscalDriver
+	@mkdir -p $(DOCREGISTER_DIR)
+	@cd $(DEMO_DIR) && { test -f sample-registry.db || $(BIN)/tools/sampleregistry/make-sample-registry; }
+	@cd $(DOCREGISTER_DIR) && { test -f sample-backoffice.db || $(BIN)/tools/samplebackoffice/make-sample-backoffice \
+	  --registry $(DEMO_DIR)/sample-registry.db --faulty 2 --ini-dir $(DOCREGISTER_DIR); }
+	@cp $(BIN)/tools/reffiscaldriver/RefFiscalDriver.so $(DOCREGISTER_DIR)/
+
+# The document selection window on the sample back office.
+docregister-demo: docregister-folder
+	@cd $(DOCREGISTER_DIR) && SAFT_WINDOWS_DIR=$(DOCREGISTER_DIR) $(BIN)/apps/docregister/docregister
+
+# The picture of the window in docs/, taken on a virtual display.
+docregister-screenshot: docregister-folder
+	@cmake --build $(BUILD_DIR) --target docregister-screenshot
+	@cd $(DOCREGISTER_DIR) && SAFT_WINDOWS_DIR=$(DOCREGISTER_DIR) LANG=pt_PT.UTF-8 xvfb-run -a -s "-screen 0 1280x720x24" \
+	  $(BIN)/tools/screenshots/docregister-screenshot $(CURDIR)/docs/docregister-window.png
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -145,6 +146,11 @@ public:
     // Lets pending events run, waits 500 ms, then ends the main loop.
     void Terminate();
     void ForceIsBatch() { fIsBatch = true; }
+    // In batch mode the user's messages go to the log; a program run from a terminal has them
+    // handed here too.
+    using tkMessageEcho = std::function<void(tTK_MessageType aKind, const QString& aText)>;
+    const tkMessageEcho& BatchEcho() const { return fBatchEcho; }
+    void SetBatchEcho(tkMessageEcho aEcho) { fBatchEcho = std::move(aEcho); }
 
     tTK_Wait& Wait() { return *fWait; }
     tTK_Setup& Setup() { return *fSetup; }
@@ -176,6 +182,7 @@ private:
     std::unique_ptr<tTK_LogWriter> fLogger;
     QString fLastError;
     bool fIsBatch = false;
+    tkMessageEcho fBatchEcho;
     bool fIsDebug = false;
     bool fIsTest = false;
     bool fSingleInstance = false;
@@ -196,7 +203,8 @@ tTK_Application* TKApplication();
 // "Format '<format>' invalid or incompatible with argument" on a mismatch.
 QString FormatText(const QString& aFormat, const QVariantList& aValues);
 
-// --- Messages to the user: a message box, or in batch mode a let_error log line. Never raise.
+// --- Messages to the user: a message box, or in batch mode a let_error log line (and the batch echo).
+// Never raise.
 void ShowUserMessageDirect(tTK_MessageType aKind, const QString& aText);
 // As ShowUserMessageDirect, hiding the wait window meanwhile.
 void ShowUserMessage(tTK_MessageType aKind, const QString& aText);

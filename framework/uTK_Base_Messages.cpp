@@ -10,6 +10,8 @@ void ShowUserMessageDirect(tTK_MessageType aKind, const QString& aText)
         tTK_Application* app = TKApplication();
         if (app && app->IsBatch()) {
             app->Log(let_error, aText);
+            if (app->BatchEcho())
+                app->BatchEcho()(aKind, aText);
             return;
         }
         TMessagePresenter::Current().Show(

@@ -1,15 +1,40 @@
 #include "TApplication.h"
+#include "uSAFTPTManualDocs01.h"
+#include "uSAFTPTManualDocs01_Batch.h"
 #include "uTK_Base.h"
 
-#include <QMainWindow>
+#include <QTextStream>
 
 int main(int argc, char** argv)
 {
+    const QStringList arguments = CommandLineArguments(argc, argv);
+    // A scheduled run goes where no display may be.
+    if (RunsWithoutWindow(arguments) && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     tTK_Application framework;
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Manual Document Registration ") + framework.Info().VersionString());
-    window.resize(640, 480);
-    window.show();
+    QTextStream out(stdout), err(stderr);
+    if (HelpRequested(arguments)) {
+        out << BatchUsage();
+        return be_Done;
+    }
+    if (framework.IsBatch()) {
+        if (const QString error = BatchCommandLineError(arguments); !error.isEmpty()) {
+            err << "docregister: " << error << "\n\n" << BatchUsage();
+            return be_BadCommandLine;
+        }
+        framework.SetBatchEcho(
+            [&err](tTK_MessageType, const QString& aText) { err << "docregister: " << aText << Qt::endl; });
+    }
+    TfrmMain form;
+    try {
+        form.FormCreate();
+    } catch (const std::exception& e) {
+        TApplication::HandleException(e);
+    }
+    if (framework.IsBatch())
+        return RunBatchRegistration(form, out);
+    form.show();
     return app.exec();
 }

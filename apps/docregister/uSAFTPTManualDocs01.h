@@ -2,10 +2,11 @@
 
 // docregister: the registration of hand-written and data-recovery documents of the back office
 // through the fiscal processor driver. The packet header that every exchange with the driver
-// carries, the driver's calling interface, and the window that loads the driver and builds the
-// receipt of a document.
+// carries, the driver's calling interface, and the window that lists the documents waiting, loads
+// the driver and builds the receipt of each document sent.
 
 #include "Currency.h"
+#include "DataSource.h"
 #include "DriverString.h"
 
 #include <QString>
@@ -14,7 +15,11 @@
 #include <cstdint>
 #include <memory>
 
+class QPushButton;
+class TDBGrid;
 class TLibrary;
+class tTK_MercaltoDataset;
+class tTK_MercaltoProxy;
 
 // How the driver reaches its device. The three enumerated fields accept their words in any letter
 // case, or nothing; any other text is refused and leaves the field as it was.
@@ -129,14 +134,51 @@ struct tkTax
     Currency TotalAmount;
 };
 
-// The document selection window: loads the driver and registers the documents through it. The
-// back-office proxy is the program's MercaltoProxy.
+// What the last press of "Process" did.
+struct tkPassResult
+{
+    bool Opened = false;   // the driver was loaded and opened
+    int Sent = 0;          // documents the driver took
+    int Refused = 0;       // documents the driver refused, or gone from the back office
+};
+
+// The document selection window: lists the back office's hand-written and data-recovery documents
+// waiting for registration and registers the ticked ones through the driver. The back-office proxy
+// is the program's MercaltoProxy.
 class TfrmMain : public QWidget
 {
     Q_OBJECT
 public:
+    static inline const QString Caption = QStringLiteral("Tillary SAFT-PT Manual and Data Recovery Documents");
+    static inline const QString ConnectError = QStringLiteral("Unable to connect to Mercalto");
+
+    // The window with its grid and button, not connected yet: FormCreate does that.
     explicit TfrmMain(QWidget* aParent = nullptr);
     ~TfrmMain() override;
+
+    // The window's start: creates the program's proxy and connects it holding the program lock (a
+    // second copy is refused with the lock's message, then "Unable to connect to Mercalto"; the list
+    // stays empty and "Process" disabled), reads the document types and lists the documents waiting for registration,
+    // oldest first, every box clear. Raises what the back office raises.
+    void FormCreate();
+    // The list was read.
+    bool Loaded() const { return fDataSet != nullptr; }
+    // The type codes of the manual invoice and credit note and of the recovery invoice and credit
+    // note, from the back office's document types; a kind without type stays empty.
+    void ReadDocumentTypes();
+    // The statement of the list: the documents of those four types waiting for registration.
+    QString SelectionQuery() const;
+
+    // Only the check boxes can be changed, and none while a pass runs.
+    bool grdMainCanEditCell(int aRow, int aCol);
+    // The header's box ticks or clears every row, a row's box its row; a ticked row is selected.
+    void grdMainCheckBoxClick(int aCol, int aRow, bool aState);
+    // "Process": opens the driver and hands it the documents of the ticked rows, top to bottom. A
+    // document the driver took is unticked at once. "Process" and the boxes are disabled while the
+    // pass runs. An exception ends the pass and reaches the caller; the rows not reached stay ticked.
+    void Button1Click();
+    const tkPassResult& LastPass() const { return fLastPass; }
+    bool Processing() const { return fProcessing; }
 
     // A new packet header for aMethod, filled from the back-office configuration; raises what the
     // configuration or a connection setter raises.
@@ -153,11 +195,6 @@ public:
     // The driver's file: the configured name with the platform's library extension.
     static QString DriverFileName(const QString& aDriver);
 
-    // The back-office type codes of the manual invoice and credit note and of the recovery invoice
-    // and credit note.
-    void SetDocumentTypes(const QString& aFatMan, const QString& aCrNMan, const QString& aFatRec,
-                          const QString& aCrNRec);
-
     // Reads the document of that key from the back office, writes it as a receipt into a PRINTFR
     // packet for the opened driver, keeps a copy of the packet (PacketCopyFileName) and hands it to
     // the driver. True when the driver took it. A refusal is told to the user ("Error in Processing
@@ -168,7 +205,23 @@ public:
     // c:\temp\xml.xml on Windows, xml.xml in the temporary directory elsewhere.
     static QString PacketCopyFileName();
 
+    TDBGrid* grdMain;
+    QPushButton* Button1;
+
+protected:
+    void resizeEvent(QResizeEvent* aEvent) override;
+    void keyPressEvent(QKeyEvent* aEvent) override;
+    void closeEvent(QCloseEvent* aEvent) override;
+
 private:
+    void BuildLayout();
+    void PlaceControls();
+    // Sends the document of the current record; true when the driver took it.
+    bool SendCurrentDocument();
+
+    std::unique_ptr<tTK_MercaltoProxy> fProxy;
+    std::unique_ptr<tTK_MercaltoDataset> fDataSet;
+    TDataSource fDataSource;
     std::unique_ptr<TLibrary> fDLLHandle;
     tkFP_DriverMethod fPrintReceipt = nullptr;
     tkFP_DriverMethod fOpenDriver = nullptr;
@@ -179,6 +232,8 @@ private:
     QString fTdoCrNMan;
     QString fTdoFatRec;
     QString fTdoCrNRec;
+    bool fProcessing = false;
+    tkPassResult fLastPass;
 };
 
 // Calls a driver entry point with aXmlIn; the answer and error text come back in aXmlOut and

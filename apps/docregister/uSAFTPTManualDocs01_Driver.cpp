@@ -111,12 +111,6 @@ std::optional<int32_t> AnswerHandle(const QString& aXmlOut)
 
 }
 
-TfrmMain::TfrmMain(QWidget* aParent) : QWidget(aParent)
-{
-}
-
-TfrmMain::~TfrmMain() = default;
-
 void TfrmMain::BuildHeader(const QString& aMethod)
 {
     fPacketHeader = std::make_unique<kVKDPacketHeader>();

@@ -141,15 +141,6 @@ void SaveCopy(const QString& aFileName, const QByteArray& aText)
 
 }
 
-void TfrmMain::SetDocumentTypes(const QString& aFatMan, const QString& aCrNMan, const QString& aFatRec,
-                                const QString& aCrNRec)
-{
-    fTdoFatMan = aFatMan;
-    fTdoCrNMan = aCrNMan;
-    fTdoFatRec = aFatRec;
-    fTdoCrNRec = aCrNRec;
-}
-
 QString TfrmMain::PacketCopyFileName()
 {
 #ifdef Q_OS_WIN

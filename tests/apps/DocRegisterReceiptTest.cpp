@@ -1,5 +1,6 @@
 // The receipt of a back-office document, built from a sample back office and handed to a real
 // driver library.
+#include "DocRegisterSupport.h"
 #include "ScriptedSqlServer.h"
 #include "TestSupport.h"
 #include "uSAFTPTManualDocs01.h"
@@ -37,7 +38,7 @@ protected:
         MercaltoProxy = &fProxy;
         fProxy.ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval=:v where cvvar='Cfg_ParAddGPCsh'"),
                                  {MakeSQLParam("v", "FP=TestDriver;FPLayout=R1;FPRefuse=MAN2024/1")});
-        fForm.SetDocumentTypes("FRM", "NCM", "FRD", "NCD");
+        fForm.ReadDocumentTypes();
         ASSERT_TRUE(fForm.LoadPrinterDriver());
     }
     void TearDown() override
@@ -199,8 +200,7 @@ TEST_F(DocRegisterReceiptTest, TheReferenceDriverTakesEveryWaitingDocumentButThe
 TEST(DocRegisterReceiptStatements, TheDocumentIsReadWithItsExactStatementsAndAGoneOneSendsNothing)
 {
     TScriptedSqlServer server;
-    server.Expect(QStringLiteral("select login_time,spid from master..sysprocesses where spid=@@spid"),
-                  {{"login_time", "spid"}, {{QVariant::fromValue(TDateTime::EncodeDate(2024, 5, 6)), 55}}});
+    TScriptedProxy proxy(server);
     const QString key = QStringLiteral("neg='0''1' and %1tdo='FRM' and %1pdo='2024' and %1ndo=15 and ");
     server.Expect(QStringLiteral("select * from dotes00f where dt") + key.arg("dt")
                       + QStringLiteral("isnull(annullato,'')<>'S' "),
@@ -211,17 +211,11 @@ TEST(DocRegisterReceiptStatements, TheDocumentIsReadWithItsExactStatementsAndAGo
     server.Expect(QStringLiteral("select * from doana00f where da") + key.arg("da")
                       + QStringLiteral("isnull(annullato,'')<>'S' "),
                   {{"DARAF"}, {}});
-    tTK_MercaltoProxy proxy;
-    proxy.SetDataSource(QStringLiteral("SRV1"));
-    proxy.SetDbName(QStringLiteral("Shop"));
-    ASSERT_TRUE(proxy.Connect());
-    MercaltoProxy = &proxy;
     TRecordingPresenter messages;
     TfrmMain form;
     EXPECT_FALSE(form.BuildReceiptXml("0'1", "FRM", "2024", 15));
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].second, QStringLiteral("Document 0'1-FRM-2024-15 not found"));
-    MercaltoProxy = nullptr;
 }
 
 TEST_F(DocRegisterReceiptTest, RowsMissingFromLookupsGiveEmptyValues)

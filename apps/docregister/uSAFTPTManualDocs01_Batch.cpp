@@ -1,0 +1,92 @@
+#include "uSAFTPTManualDocs01_Batch.h"
+
+#include "DBGrid.h"
+#include "TApplication.h"
+#include "uSAFTPTManualDocs01.h"
+
+#include <QTextStream>
+
+namespace {
+
+// The switches a batch run takes: its own, the framework's and the back office's start-up ones.
+const QStringList kPlainSwitches = {QStringLiteral("/BATCH"), QStringLiteral("/ALL"), QStringLiteral("/DEBUG"),
+                                    QStringLiteral("/TEST"), QStringLiteral("/LOC")};
+const QStringList kValueSwitches = {QStringLiteral("/U"), QStringLiteral("/ENV")};
+
+bool IsHelp(const QString& aArgument)
+{
+    return aArgument == u"/?" || aArgument == u"-h" || aArgument == u"--help";
+}
+
+bool Known(const QString& aArgument)
+{
+    if (kPlainSwitches.contains(aArgument, Qt::CaseInsensitive))
+        return true;
+    for (const QString& name : kValueSwitches)
+        if (aArgument.size() > name.size() + 1 && aArgument.startsWith(name, Qt::CaseInsensitive)
+            && (aArgument[name.size()] == u'=' || aArgument[name.size()] == u':'))
+            return true;
+    return false;
+}
+
+}
+
+QStringList CommandLineArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+bool HelpRequested(const QStringList& aArguments)
+{
+    return std::any_of(aArguments.begin(), aArguments.end(), IsHelp);
+}
+
+bool RunsWithoutWindow(const QStringList& aArguments)
+{
+    return HelpRequested(aArguments) || aArguments.contains(QStringLiteral("/BATCH"), Qt::CaseInsensitive);
+}
+
+QString BatchUsage()
+{
+    return QStringLiteral("Usage: docregister /BATCH /ALL [/U=<user>] [/ENV=<environment>] [/LOC]\n"
+                          "\n"
+                          "Registers every hand-written and data-recovery document that waits for registration in the\n"
+                          "back office named by mer.ini, through the fiscal processor driver of its configuration,\n"
+                          "which is loaded from the current directory. Messages go to standard error and to the log;\n"
+                          "the last line says how many documents were sent and how many refused.\n"
+                          "Without /BATCH the program opens its window.\n"
+                          "\n"
+                          "Exit codes: 0 every document sent, 1 a document refused or the run failed, 2 the command\n"
+                          "line is wrong.\n");
+}
+
+QString BatchCommandLineError(const QStringList& aArguments)
+{
+    for (const QString& argument : aArguments)
+        if (!Known(argument))
+            return QStringLiteral("Unknown argument \"%1\"").arg(argument);
+    if (!aArguments.contains(QStringLiteral("/ALL"), Qt::CaseInsensitive))
+        return QStringLiteral("A batch run registers every document waiting: give /ALL");
+    return {};
+}
+
+int RunBatchRegistration(TfrmMain& aForm, QTextStream& aOut)
+{
+    bool ended = false;
+    if (aForm.Loaded()) {
+        if (!aForm.grdMain->CheckBoxState(TDBGrid::HeaderRow))
+            aForm.grdMain->ClickCheckBox(TDBGrid::HeaderRow);
+        try {
+            aForm.Button1Click();
+        } catch (const std::exception& e) {
+            TApplication::HandleException(e);
+            ended = true;
+        }
+    }
+    const tkPassResult& pass = aForm.LastPass();
+    aOut << pass.Sent << " sent, " << pass.Refused << " refused" << Qt::endl;
+    return aForm.Loaded() && pass.Opened && pass.Refused == 0 && !ended ? be_Done : be_Failed;
+}
