@@ -85,6 +85,21 @@ QByteArray ReadFileBytes(const QString& aFileName)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+tProgramRun RunProgram(const QString& aProgram, const QStringList& aArguments, const QString& aDir,
+                       const QStringList& aEnvironment)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : aEnvironment)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(aDir);
+    process.start(aProgram, aArguments);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
 void ExpectValidAuditFile(const QString& aFileName)
 {
     QProcess lint;

@@ -61,6 +61,18 @@ void ExpectValidAuditFile(const QString& aFileName);
 // Reads a whole file as bytes; empty when missing.
 QByteArray ReadFileBytes(const QString& aFileName);
 
+// What a program run by a test gave back.
+struct tProgramRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+// Runs aProgram in aDir (the current directory when empty) and waits up to a minute for it; aEnvironment
+// holds further NAME=value variables.
+tProgramRun RunProgram(const QString& aProgram, const QStringList& aArguments, const QString& aDir = {},
+                       const QStringList& aEnvironment = {});
+
 // The message of the error that aAction raises; "(no error)" when it raises none.
 template <class F>
 QString ErrorOf(F aAction)
