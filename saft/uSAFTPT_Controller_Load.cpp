@@ -3,6 +3,8 @@
 
 #include "Exception.h"
 #include "uSAFTPT_Registry.h"
+#include "uSAFTPT_Spool.h"
+#include "uSAFTPT_XmlWriter.h"
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 #include "uTkReceipt.h"
@@ -373,11 +375,19 @@ bool kSAFTPTController::LoadData()
     const TDateTime start = fCurrentPeriodStart.DatePart();
     const TDateTime end(fCurrentPeriodEnd.DatePart().Value() + TDateTime::EncodeTime(23, 59, 59, 999).Value());
     fSalesInvoices->Clear();
+    fNumberOfEntries = 0;
+    fTotalDebit = fTotalCredit = Currency();
+    fInvoiceMarks.clear();
     auto rows = fProxy->CreateDataset(QStringLiteral("select * from Receipts where ReceiptDateTime between ")
                                       + SqlDateTime(start) + QStringLiteral(" and ") + SqlDateTime(end));
     tkProgressCounter progress(rows->RecordCount(), [this](int aPercent) {
         Progress(pp_Loading, aPercent, QStringLiteral("Loading Receipts"));
     });
+    // The percentages the writing of the invoices will report, and where in the spool each one begins.
+    if (fInvoiceWriter)
+        fInvoiceProgress = std::make_unique<tkProgressCounter>(rows->RecordCount(), [this](int aPercent) {
+            fInvoiceMarks.push_back({fInvoiceWriter->Size(), aPercent});
+        });
     fFailedDocument.clear();
     // Each column is looked up once; a field reads the row the dataset stands on.
     auto field = [&](const char* aName) { return rows->FieldByName(QLatin1String(aName)); };
@@ -440,7 +450,7 @@ bool kSAFTPTController::LoadReceipt(tkReceiptParser& aParser, const QString& aXM
     LoadCustomer(receipt, customer);
     LoadLines(receipt, reference, *invoice);
     AddPayments(receipt, *invoice);
-    fSalesInvoices->Add(std::move(invoice));
+    AddInvoice(std::move(invoice));
     return true;
 }
 

@@ -1,5 +1,6 @@
-// Times the export of generated registries: loading the receipts, building the document and saving
-// the file, with the receipts per second and the peak memory; beside it, in the same run, the time and
+// Times the export of generated registries as the command line runs it: loading the receipts (each
+// invoice written to the spool as it is converted), writing the audit file and saving it, with the
+// receipts per second and the peak memory; beside it, in the same run, the time and
 // peak memory of merely reading and parsing the same receipts, the floor the export is held against.
 // Times are given by the clock and as processor time, which a busy machine disturbs less.
 // Registries past 100 000 receipts are generated up to that and filled up by copying rows in SQL.
@@ -84,19 +85,21 @@ void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegis
         kSAFTPTController controller;
         std::unique_ptr<kBranchList> branches = controller.LoadBranches();
         QElapsedTimer clock;
-        // The first progress of the writing phase marks the end of the loading.
-        bool loaded = false;
+        // The first progress of the writing phase after the loading's marks the end of the loading.
+        bool loading = false, loaded = false;
         controller.SetOnProgress([&](tkProgressPhase aPhase, int, const QString&) {
-            if (aPhase == pp_Processing && !loaded && controller.SalesInvoices().Count() > 0) {
+            loading = loading || aPhase == pp_Loading;
+            if (aPhase == pp_Processing && loading && !loaded) {
                 aFigures.Load = Seconds(clock);
                 loaded = true;
             }
         });
+        const QString file = QDir(aFolder).filePath(QStringLiteral("audit.xml"));
+        controller.SetOutputTarget(file);
         clock.start();
         controller.Process(branches->Items(0), aRegistry.FirstDay, aRegistry.LastDay);
         aFigures.Build = Seconds(clock);
-        const QString file = QDir(aFolder).filePath(QStringLiteral("audit.xml"));
-        controller.SaveToFile(file);
+        controller.SaveOutput(file);
         aFigures.Save = Seconds(clock);
         aFigures.FileBytes = QFileInfo(file).size();
     }
