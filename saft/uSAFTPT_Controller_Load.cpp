@@ -70,13 +70,25 @@ bool IsCredit(tkReceiptPaymentType aType)
     return aType == rpt_Credit || aType == rpt_CreditOnProducts || aType == rpt_CreditOnServices;
 }
 
+// True when the UTF-8 text holds a character the audit file cannot carry: a control character other
+// than tab and line ends, or U+FFFE or U+FFFF (EF BF BE, EF BF BF).
+bool HoldsUnfitCharacters(const char* aUtf8)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(aUtf8); *p; ++p) {
+        if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r')
+            return true;
+        if (*p == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
+            return true;
+    }
+    return false;
+}
+
 // True when a text of the document holds a character the audit file cannot carry.
 bool HoldsUnfitCharacters(const pugi::xml_node& aNode)
 {
     for (const pugi::xml_node& child : aNode.children()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            const QString value = QString::fromUtf8(child.value());
-            if (XmlText(value) != value)
+            if (HoldsUnfitCharacters(child.value()))
                 return true;
         } else if (HoldsUnfitCharacters(child)) {
             return true;

@@ -232,8 +232,8 @@ void kSaftXmlWriter::AppendText(QStringView aText)
         case u'\r': *out++ = char(c); continue;
         default: break;
         }
-        if (c < 0x20)
-            continue;   // no control character has a place in the file
+        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+            continue;   // no control character, nor these two non-characters, has a place in the file
         if (c < 0x80) {
             *out++ = char(c);
             continue;

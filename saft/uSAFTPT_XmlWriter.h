@@ -40,7 +40,7 @@ public:
     void End();
 
     // An element holding only a text; empty when the text is empty. The characters "&", "<", ">" and
-    // '"' are escaped, control characters other than tab, LF and CR are left out, and a character the
+    // '"' are escaped, control characters other than tab, LF and CR (and U+FFFE, U+FFFF) are left out, and a character the
     // code page lacks becomes "?" (a character outside the basic plane is one "?").
     void Element(std::string_view aName, QStringView aText);
     // Fixed notation with "." and exactly aDecimals decimals (0 to 4), halves away from zero.

@@ -66,7 +66,7 @@ TEST_F(ExportTest, ExportedTextsGiveTheBytesOfTheWholeDocumentPrinted)
 {
     tReceiptDoc named = SimpleSale("12.30");
     named.CustomerTaxCode = "123456789";
-    named.CustomerName = QString::fromUtf8("Σοφία & <Filhos> \"Lda\" 😀 Œuvre\x01");
+    named.CustomerName = QString::fromUtf8("Σοφία & <Filhos> \"Lda\" 😀 Œuvre\x01") + QChar(0xFFFE);
     named.Lines = SaleLine("P2", QString::fromUtf8("Maçã a/>b"), "2", "12.30", "2300");
     Store(named);
     tReceiptDoc plain = SimpleSale("1.99");
@@ -114,7 +114,7 @@ TEST_F(ExportTest, TheFileWaitsBesideItsTargetOrTheRegistryAndGoesWithItsRelease
         {QString(), folder},   // the window, before its save dialog
         {target, fRegistry.Path("out")},
         {fRegistry.Path("link.xml"), fRegistry.Path("out")},   // where the link's file is replaced
-        {"/dev/null", folder},                                  // a device is written in place
+        {"/dev/null", folder},                                 // a device is written in place
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.toStdString());

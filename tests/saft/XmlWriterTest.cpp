@@ -41,6 +41,7 @@ TEST(XmlWriter, TextsBecomeWindows1252WithTheirSpecialCharactersEscapedOrLeftOut
         {QStringLiteral("a\tb\r\nc"), "<T>a\tb\r\nc</T>"},         // tab and line ends stay
         {QStringLiteral("a") + QChar(0) + QChar(0x0B) + QChar(0x1F) + u'b', "<T>ab</T>"},
         {QString(QChar(0x01)) + QChar(0x1B), "<T/>"},   // nothing left: an empty element
+        {QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xFFFD) + u'b', "<T>a?b</T>"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Written([&](kSaftXmlWriter& w) { w.Element("T", c.text); }), c.selfClosing + "\r\n")
