@@ -21,6 +21,8 @@ const QString kConsumerTaxId = QStringLiteral("999999990");
 const QString kConsumerName = QStringLiteral("CONSUMIDOR FINAL");
 const QString kUnknown = QStringLiteral("Desconhecido");
 const QString kGeneric = QStringLiteral("Generic");
+// Seconds the server may take over the period's receipts: the hour the proxy gives every query.
+constexpr int kPeriodQueryTimeout = 3600;
 
 // Why the last connection attempt failed, kept past the failed controller.
 QString& LastConnectionError()
@@ -390,8 +392,14 @@ bool kSAFTPTController::LoadData()
     fNumberOfEntries = 0;
     fTotalDebit = fTotalCredit = Currency();
     fInvoiceMarks.clear();
-    auto rows = fProxy->CreateDataset(QStringLiteral("select * from Receipts where ReceiptDateTime between ")
-                                      + SqlDateTime(start) + QStringLiteral(" and ") + SqlDateTime(end));
+    // A year of receipts is read once, row by row, never held whole; the documents credit notes refer to
+    // are looked up meanwhile.
+    auto rows = std::make_unique<tTK_MercaltoDataset>(fProxy->Connection());
+    rows->SetSQL(QStringLiteral("select * from Receipts where ReceiptDateTime between ") + SqlDateTime(start)
+                 + QStringLiteral(" and ") + SqlDateTime(end));
+    rows->SetCommandTimeout(kPeriodQueryTimeout);
+    rows->SetForwardOnly(true);
+    rows->Open();
     tkProgressCounter progress(rows->RecordCount(), [this](int aPercent) {
         Progress(pp_Loading, aPercent, QStringLiteral("Loading Receipts"));
     });

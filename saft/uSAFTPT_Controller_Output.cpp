@@ -69,6 +69,9 @@ void kSAFTPTController::Save(const QString& aFileName, bool aExpandEmptyElements
     if (!fDocument)
         throw Exception(QStringLiteral("There is no audit file to save: run the export first"));
     CheckOutputTarget(aFileName);
+    // Made beside its target, the file is put in place as it is.
+    if (!aExpandEmptyElements && fDocument->CanMoveTo(aFileName) && fDocument->TryMoveTo(aFileName))
+        return;
     TOutputFile file(aFileName);
     file.Open();
     if (!aExpandEmptyElements) {

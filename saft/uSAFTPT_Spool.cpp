@@ -3,14 +3,17 @@
 #include "Exception.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryFile>
+#include <filesystem>
 
 namespace {
 constexpr qint64 kChunkBytes = 1 << 20;
 }
 
 tkSaftSpool::tkSaftSpool(const QString& aFolder)
-    : fFile(std::make_unique<QTemporaryFile>(QDir(aFolder).filePath(QStringLiteral(".SAFT-PT-XXXXXX.spool"))))
+    : fFolder(QFileInfo(aFolder).absoluteFilePath()),
+      fFile(std::make_unique<QTemporaryFile>(QDir(aFolder).filePath(QStringLiteral(".SAFT-PT-XXXXXX.spool"))))
 {
     if (!fFile->open())
         Fail();
@@ -45,6 +48,40 @@ QByteArray tkSaftSpool::Read(qint64 aFrom, qint64 aTo) const
     bytes.reserve(qsizetype(aTo - aFrom));
     Read(aFrom, aTo, [&bytes](const QByteArray& aChunk) { bytes += aChunk; });
     return bytes;
+}
+
+QString tkSaftSpool::Resolved(const QString& aFileName)
+{
+    const QFileInfo name(aFileName);
+    return QFileInfo(name.isSymLink() ? name.symLinkTarget() : name.absoluteFilePath()).absoluteFilePath();
+}
+
+bool tkSaftSpool::CanMoveTo(const QString& aFileName) const
+{
+    const QFileInfo target(Resolved(aFileName));
+    return !fMoved && (!target.exists() || target.isFile()) && target.absolutePath() == fFolder;
+}
+
+bool tkSaftSpool::TryMoveTo(const QString& aFileName)
+{
+    const QString target = Resolved(aFileName);
+    const QFileDevice::Permissions permissions =
+        QFile::exists(target)
+            ? QFile::permissions(target)
+            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    // The spool may have no name yet: asking for it gives it one, which the rename then replaces.
+    const QString spool = fFile->fileName();
+    if (spool.isEmpty() || !fFile->flush())
+        return false;
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(spool).toStdString()),
+                            std::filesystem::path(QFile::encodeName(target).toStdString()), error);
+    if (error)
+        return false;
+    fFile->setAutoRemove(false);
+    fMoved = true;
+    QFile::setPermissions(target, permissions);
+    return true;
 }
 
 void tkSaftSpool::Fail() const

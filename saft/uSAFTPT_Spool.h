@@ -30,9 +30,22 @@ public:
     void Read(qint64 aFrom, qint64 aTo, const std::function<void(const QByteArray&)>& aSink) const;
     QByteArray Read(qint64 aFrom, qint64 aTo) const;
 
+    // True when the file can become aFileName by a rename: a regular file (or none yet) in the spool's
+    // folder, or a link to one, and the spool not moved before.
+    bool CanMoveTo(const QString& aFileName) const;
+    // Renames the spool over the file aFileName names (the file a link leads to), which keeps its
+    // permissions; the spool stays readable and is no longer removed. False when the system refuses the
+    // rename (an open file on some systems): the spool is then as it was.
+    bool TryMoveTo(const QString& aFileName);
+
 private:
     [[noreturn]] void Fail() const;
 
+    // The file a name leads to, links followed.
+    static QString Resolved(const QString& aFileName);
+
+    QString fFolder;
     std::unique_ptr<QTemporaryFile> fFile;
     qint64 fSize = 0;
+    bool fMoved = false;
 };

@@ -7,6 +7,7 @@
 #include "uSampleRegistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -26,9 +27,22 @@ void ExpectTheBytesOfTheDomPrinter(kSAFTPTController& aController, const kBranch
     const QString saved = QDir(aFolder).filePath(QStringLiteral("saved.xml"));
     ASSERT_TRUE(aController.SaveToFile(saved));
     EXPECT_TRUE(ReadFileBytes(saved) == DomSavedFile(*dom));
+    // Made beside the target, the file is renamed into place and keeps the permissions of the one it
+    // replaces; it stays readable, and a second save copies it.
     const QString shown = QDir(aFolder).filePath(QStringLiteral("shown.xml"));
+    {
+        QFile earlier(shown);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    }
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QFile::setPermissions(shown, permissions);
     aController.SaveOutput(shown);
     EXPECT_TRUE(ReadFileBytes(shown) == DomOutputFile(*dom));
+    EXPECT_EQ(QFile::permissions(shown) & 0x7077, permissions);   // owner, group and others
+    EXPECT_TRUE(aController.Output() == output);
+    const QString again = QDir(aFolder).filePath(QStringLiteral("again.xml"));
+    aController.SaveOutput(again);
+    EXPECT_TRUE(ReadFileBytes(again) == DomOutputFile(*dom));
 }
 
 QStringList Listing(const QString& aFolder)
