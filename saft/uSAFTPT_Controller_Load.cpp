@@ -85,6 +85,20 @@ bool HoldsUnfitCharacters(const char* aUtf8)
     return false;
 }
 
+// False when the stored text cannot give the document such a character: it holds none itself, nor a
+// character reference ("&#") that could stand for one. A quick look that spares most documents the walk.
+bool MayHoldUnfitCharacters(QStringView aXml)
+{
+    char16_t previous = 0;
+    for (const QChar ch : aXml) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c >= 0xFFFE || (c == u'#' && previous == u'&'))
+            return true;
+        previous = c;
+    }
+    return false;
+}
+
 // True when a text of the document holds a character the audit file cannot carry.
 bool HoldsUnfitCharacters(const pugi::xml_node& aNode)
 {
@@ -108,7 +122,7 @@ void ReadStoredDocument(tkReceiptParser& aParser, const QString& aXML, kReceipt&
     aReceipt.Deserialize(xml);
     aReceipt.CalcLinesNetAmount();
     // The writer leaves such characters out; the log says which document lost them.
-    if (HoldsUnfitCharacters(xml) && TKApplication())
+    if (MayHoldUnfitCharacters(aXML) && HoldsUnfitCharacters(xml) && TKApplication())
         TKApplication()->Log(let_info, QStringLiteral("Document %1: characters the audit file cannot carry are "
                                                       "left out of its texts")
                                            .arg(aReceipt.InvoiceNumber()));

@@ -66,6 +66,7 @@ private:
     void AsciiElement(std::string_view aName, const char* aFirst, const char* aLast);
     void AppendText(QStringView aText);
     void EndLine();
+    void Put(std::string_view aBytes);
 
     tkSaftByteSink fSink;
     tkSaftEmptyElements fEmpty;

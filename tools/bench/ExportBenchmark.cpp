@@ -30,7 +30,8 @@ constexpr int kGeneratedMost = 100000;
 struct tFigures
 {
     int Receipts = 0;
-    double Make = 0, Read = 0, Load = 0, Build = 0, Save = 0;
+    // Load: reading, converting and spooling the invoices; Write: header, master files, the spool copied in.
+    double Make = 0, Read = 0, Load = 0, Write = 0, Save = 0;
     // Processor time, which colleagues' builds on the same machine disturb far less than the clock's.
     double ReadCpu = 0, ExportCpu = 0;
     qint64 FileBytes = 0;
@@ -98,7 +99,7 @@ void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegis
         controller.SetOutputTarget(file);
         clock.start();
         controller.Process(branches->Items(0), aRegistry.FirstDay, aRegistry.LastDay);
-        aFigures.Build = Seconds(clock);
+        aFigures.Write = Seconds(clock);
         controller.SaveOutput(file);
         aFigures.Save = Seconds(clock);
         aFigures.FileBytes = QFileInfo(file).size();
@@ -116,13 +117,13 @@ QString Row(const tFigures& f)
                              .arg(f.Read, 7, 'f', 2)
                              .arg(f.ReadCpu, 6, 'f', 2)
                              .arg(double(f.ReadPeakBytes) / 1e6, 9, 'f', 0);
-    const double exportSeconds = f.Load + f.Build + f.Save;
+    const double exportSeconds = f.Load + f.Write + f.Save;
     if (exportSeconds == 0)
         return read + QStringLiteral("  (export not run)\n");
     return read
            + QStringLiteral("  %1  %2  %3  %4  %5  %6  %7  %8  %9\n")
                  .arg(f.Load, 7, 'f', 2)
-                 .arg(f.Build, 8, 'f', 2)
+                 .arg(f.Write, 8, 'f', 2)
                  .arg(f.Save, 7, 'f', 2)
                  .arg(exportSeconds, 9, 'f', 2)
                  .arg(f.ExportCpu, 6, 'f', 2)
@@ -158,7 +159,7 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {10000, 100000};
 
-    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  load[s]  build[s]  save[s]  export[s]  cpu[s]  receipts/s  "
+    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  load[s]  write[s]  save[s]  export[s]  cpu[s]  receipts/s  "
            "export/read  file[MB]  peak[MB]\n"
            "(export/read compares processor times: the clock's figures move with the machine's other work)\n";
     try {
