@@ -120,7 +120,7 @@ public:
     // file intact. A device or a pipe is written in place. The registry's file is refused (CheckOutputTarget).
     void SaveOutput(const QString& aFileName) const;
     bool SaveToFile(const QString& aFileName) const;
-    // Lets go of the audit file of the last Process and removes its file.
+    // Lets go of the audit file of the last Process: its waiting file goes, unless a save put it in place.
     void ReleaseOutput();
     // Refuses a target that is the registry's own database file: "The audit file cannot be written over
     // the registry database <path>".
