@@ -663,5 +663,11 @@ QString kSAFTPTController::TextCrc32Hex(const QString& aText)
         uint8_t byte = c.unicode() < 128 ? uint8_t(c.unicode()) : uint8_t('?');
         crc = kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
     }
-    return QStringLiteral("%1").arg(crc ^ 0xFFFFFFFFu, 8, 16, QLatin1Char('0')).toUpper();
+    // Once per product line: the digits are written by hand, not through the text formatting.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char digits[8];
+    crc ^= 0xFFFFFFFFu;
+    for (int k = 7; k >= 0; --k, crc >>= 4)
+        digits[k] = kHex[crc & 0xF];
+    return QString::fromLatin1(digits, 8);
 }
