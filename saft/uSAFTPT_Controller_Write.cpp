@@ -101,6 +101,10 @@ bool kSAFTPTController::Process(kBranch* aBranch, TDateTime aFromDate, TDateTime
     fCurrentPeriodEnd = aToDate;
 
     const QString folder = SpoolFolder();
+    // Said before a year of receipts is read for nothing.
+    if (!QFileInfo(folder).isDir())
+        throw Exception(QStringLiteral("Unable to write the file \"%1\": the folder %2 does not exist")
+                            .arg(fOutputTarget, QDir::toNativeSeparators(folder)));
     tkSaftSpool invoices(folder);
     kSaftXmlWriter invoiceWriter([&invoices](QByteArrayView aBytes) { invoices.Write(aBytes); }, ee_SelfClosing,
                                  kInvoiceDepth);

@@ -166,4 +166,13 @@ TEST_F(ExportTest, AFailureHalfWayLeavesNoFileAndNoSpool)
     EXPECT_EQ(Listing(fRegistry.Path("")), before);
     EXPECT_EQ(Listing(fRegistry.Path("out")), beforeOut);
     EXPECT_EQ(fController->OutputSize(), 0);
+
+    fController->SetOutputTarget(fRegistry.Path("missing/audit.xml"));
+    try {
+        Export();
+        ADD_FAILURE() << "a target in a missing folder was taken";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith("Unable to write the file \"" + fRegistry.Path("missing/audit.xml")))
+            << e.Message().toStdString();
+    }
 }
