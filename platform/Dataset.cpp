@@ -27,6 +27,7 @@ void TDataset::Open(const TDbParams& aParams)
     statement.fText = TDbSqlText(fSql);
     statement.fBindings = TDbStatement::Bind(statement.fText, aParams);
     statement.fTimeout = fCommandTimeout;
+    statement.fForwardOnly = fForwardOnly;
     fCursor = Engine().OpenCursor(statement);
     fRecNo = 0;
     Next();

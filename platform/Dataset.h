@@ -39,8 +39,9 @@ private:
 // row; the dataset is then read with Next up to Eof, and First goes back. The record count is the
 // size of the whole result, known from the start.
 // How the engine keeps the rows: SQL Server results are read whole at Open (its session serves one
-// pending result at a time); embedded results stream from the file one row at a time, the count is
-// asked of the database, and First after reading on runs the statement again.
+// pending result at a time) unless the dataset is forward-only; embedded results stream from the file
+// one row at a time. A streamed result's count is asked of the database, and First after reading on
+// runs the statement again.
 class TDataset : private TDbClient
 {
 public:
@@ -54,6 +55,12 @@ public:
     // Seconds a statement may run; 0 keeps the driver's default.
     int CommandTimeout() const { return fCommandTimeout; }
     void SetCommandTimeout(int aSeconds) { fCommandTimeout = aSeconds; }
+    // Rows read once from first to last, while other statements may run on the connection: SQL Server
+    // then streams them on a session of their own instead of reading them whole at Open. Set before Open.
+    // That session sees what the connection has committed only; the record count of a query with an
+    // "order by" cannot be asked of SQL Server, which refuses one in the count's derived table.
+    bool ForwardOnly() const { return fForwardOnly; }
+    void SetForwardOnly(bool aValue) { fForwardOnly = aValue; }
 
     // Raises an Exception with the driver's message when the statement fails.
     void Open(const TDbParams& aParams = {});
@@ -86,6 +93,7 @@ private:
 
     QString fSql;
     int fCommandTimeout = 0;
+    bool fForwardOnly = false;
     std::unique_ptr<TDbCursor> fCursor;
     bool fEof = true;
     int fRecNo = 0;

@@ -26,8 +26,8 @@ private:
     QStringList fParamNames;
 };
 
-// A statement ready for an engine: its text, one value per parameter position, and the command
-// time-out.
+// A statement ready for an engine: its text, one value per parameter position, the command time-out,
+// and whether its rows are read once from first to last (the engine may then stream them).
 struct TDbStatement
 {
     // Binds aParams by name (ignoring case). Raises "Parameter '<name>' not found" for a parameter
@@ -38,4 +38,5 @@ struct TDbStatement
     TDbSqlText fText;
     std::vector<TDbParam> fBindings;
     int fTimeout = 0;   // seconds; 0 leaves the driver's default
+    bool fForwardOnly = false;
 };

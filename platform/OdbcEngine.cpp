@@ -6,10 +6,13 @@
 #include "Exception.h"
 #include "QtSqlEngine.h"
 
+#include <QAtomicInteger>
 #include <QDateTime>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -89,6 +92,53 @@ private:
     QSqlQuery fQuery;
 };
 
+// The first result of a statement that selects rows: a batch may report row counts before them.
+void MoveToRows(QSqlQuery& aQuery)
+{
+    while (!aQuery.isSelect())
+        if (!aQuery.nextResult())
+            throw Exception(QStringLiteral("CommandText does not return a result set"));
+}
+
+QStringList FieldNamesOf(const QSqlQuery& aQuery)
+{
+    const QSqlRecord record = aQuery.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+
+// A session of its own, opened with the settings of the engine's, and closed and forgotten with the object.
+class TOdbcSession
+{
+public:
+    explicit TOdbcSession(const QSqlDatabase& aMain)
+    {
+        static QAtomicInteger<int> counter;
+        fName = aMain.connectionName() + QStringLiteral("-rows-%1").arg(++counter);
+        QSqlDatabase session = QSqlDatabase::cloneDatabase(aMain, fName);
+        if (!session.open()) {
+            const QSqlError error = session.lastError();
+            session = QSqlDatabase();
+            QSqlDatabase::removeDatabase(fName);
+            TQtSqlEngine::Raise(error);
+        }
+    }
+    ~TOdbcSession()
+    {
+        Database().close();
+        QSqlDatabase::removeDatabase(fName);
+    }
+    TOdbcSession(const TOdbcSession&) = delete;
+    TOdbcSession& operator=(const TOdbcSession&) = delete;
+
+    QSqlDatabase Database() const { return QSqlDatabase::database(fName, false); }
+
+private:
+    QString fName;
+};
+
 class TOdbcCommand : public TDbPreparedCommand
 {
 public:
@@ -109,6 +159,80 @@ private:
     TOdbcStatement fStatement;
 };
 
+// Rows read straight from the server one at a time: a result of a million rows never sits in memory.
+// The server serves one pending result per session, so the rows come on a session of the cursor's own
+// and the engine's session stays free for the statements run meanwhile (the documents a credit note
+// refers to, while the receipts are read). The record count is asked of the engine's session with a count
+// of the same query; going back to the first row runs the statement again.
+class TOdbcStreamCursor : public TDbCursor
+{
+public:
+    TOdbcStreamCursor(const QSqlDatabase& aMain, TDbStatement aStatement)
+        : fMain(aMain), fStatement(std::move(aStatement)), fSession(aMain)
+    {
+        Run();
+        fFieldNames = FieldNamesOf(*fQuery);
+    }
+
+    const QStringList& FieldNames() const override { return fFieldNames; }
+
+    bool Next() override
+    {
+        if (fAtEnd)
+            return false;
+        if (fQuery->next())
+            return true;
+        fQuery->finish();
+        fAtEnd = true;
+        return false;
+    }
+
+    QVariant Value(int aIndex) const override { return TQtSqlEngine::ReadValue(fQuery->value(aIndex)); }
+
+    int RecordCount() override
+    {
+        if (!fRecordCount)
+            fRecordCount = CountRows();
+        return *fRecordCount;
+    }
+
+    void Rewind() override
+    {
+        fQuery->finish();
+        Run();
+    }
+
+private:
+    void Run()
+    {
+        fRows = std::make_unique<TOdbcStatement>(fSession.Database(), fStatement.fText, fStatement.fTimeout);
+        fQuery = &fRows->Run(fStatement.fBindings);
+        MoveToRows(*fQuery);
+        fAtEnd = false;
+    }
+
+    int CountRows()
+    {
+        const TDbSqlText count(QStringLiteral("select count(*) from (") + fStatement.fText.Sql()
+                               + QStringLiteral("\n) as counted"));
+        TOdbcStatement statement(fMain, count, fStatement.fTimeout);
+        QSqlQuery& query = statement.Run(fStatement.fBindings);
+        MoveToRows(query);
+        const int rows = query.next() ? query.value(0).toInt() : 0;
+        query.finish();
+        return rows;
+    }
+
+    QSqlDatabase fMain;
+    TDbStatement fStatement;
+    TOdbcSession fSession;
+    std::unique_ptr<TOdbcStatement> fRows;
+    QSqlQuery* fQuery = nullptr;
+    QStringList fFieldNames;
+    std::optional<int> fRecordCount;
+    bool fAtEnd = false;
+};
+
 class TOdbcEngine : public TQtSqlEngine
 {
 public:
@@ -126,25 +250,22 @@ public:
     }
 
     // The server serves one pending result per session, so the whole result is read at once
-    // (a static cursor on the client) and the session is free for the next statement.
+    // (a static cursor on the client) and the session is free for the next statement; rows read once
+    // from first to last stream on a session of their own.
     std::unique_ptr<TDbCursor> OpenCursor(const TDbStatement& aStatement) override
     {
+        if (aStatement.fForwardOnly)
+            return std::make_unique<TOdbcStreamCursor>(Database(), aStatement);
         TOdbcStatement statement(Database(), aStatement.fText, aStatement.fTimeout);
         QSqlQuery& query = statement.Run(aStatement.fBindings);
-        // A batch may report row counts before the rows it selects.
-        while (!query.isSelect())
-            if (!query.nextResult())
-                throw Exception(QStringLiteral("CommandText does not return a result set"));
-        const QSqlRecord record = query.record();
-        QStringList names;
-        for (int i = 0; i < record.count(); ++i)
-            names << record.fieldName(i);
+        MoveToRows(query);
+        const QStringList names = FieldNamesOf(query);
         std::vector<QVariant> cells;
         while (query.next())
             for (int i = 0; i < names.size(); ++i)
                 cells.push_back(ReadValue(query.value(i)));
         query.finish();
-        return std::make_unique<TDbMemoryCursor>(std::move(names), std::move(cells));
+        return std::make_unique<TDbMemoryCursor>(names, std::move(cells));
     }
 
     std::unique_ptr<TDbPreparedCommand> PrepareCommand(const TDbSqlText& aText, int aTimeout) override

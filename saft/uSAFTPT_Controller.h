@@ -1,20 +1,23 @@
 #pragma once
 
-// The one object that makes a SAF-T (PT) audit file: it connects to the registry, loads the receipts
-// of one store and period into the SAF-T data model, builds the XML document and writes it out.
+// The one object that makes a SAF-T (PT) audit file: it connects to the registry, converts the receipts
+// of one store and period into the SAF-T data model and writes the audit file as it goes: each invoice
+// is written to a spool and let go, so that memory holds only the customers, products and tax entries.
 
 #include "uSAFTPT_DataModel.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
-#include <pugixml.hpp>
+#include <vector>
 
 class tTK_MercaltoDataset;
 class tTK_MercaltoProxy;
 class kReceipt;
 class tkReceiptParser;
 class kReceiptLineProductSale;
+class kSaftXmlWriter;
+class tkSaftSpool;
 
 enum tkProgressPhase : uint8_t { pp_Loading, pp_Processing };
 // Called synchronously with a percentage from 0 to 100 and a message.
@@ -25,6 +28,21 @@ struct tkCustomerKey
 {
     QString CustomerId;
     QString TaxId;
+};
+
+// Reports a loop's progress: item i of n gives round(i / n * 100) (halves to even), and only a
+// percentage that differs from the last one reported is passed on.
+class tkProgressCounter
+{
+public:
+    tkProgressCounter(int aCount, std::function<void(int aPercent)> aReport);
+    void Next();
+
+private:
+    int fCount;
+    int fDone = 0;
+    int fLastPercent = 0;
+    std::function<void(int)> fReport;
 };
 
 class kSAFTPTController
@@ -52,8 +70,9 @@ public:
     // "The stored receipt <number> cannot be exported" (the row's Id when it has no number) for the
     // document the last load stopped at; empty when it stopped at none.
     const QString& FailedDocument() const { return fFailedDocument; }
-    // Converts one stored document into an invoice (with its customer, products and tax entries),
-    // parsing its text with the parser the load reuses from one document to the next.
+    // Converts one stored document into an invoice (with its customer, products and tax entries) and,
+    // during Process, writes it to the spool; it is kept in SalesInvoices only when KeepInvoices is on.
+    // The text is parsed with the parser the load reuses from one document to the next.
     bool LoadReceipt(tkReceiptParser& aParser, const QString& aXML, const QString& aHash, const QString& aSerie,
                      int aInvoiceNumber, const QString& aStatus, TDateTime aSystemEntryDateTime,
                      const QString& aLastReceiptStatusOperator, TDateTime aLastStatusDateTime,
@@ -69,23 +88,40 @@ public:
     // printed number without blanks and "/".
     static tkCustomerKey CustomerKey(const kReceipt& aReceipt);
 
-    // --- Building the document.
-    // Loads the period of the branch (which the caller keeps alive) and builds the whole document.
+    // --- Making the audit file.
+    // Loads the period of the branch (which the caller keeps alive) and writes the whole audit file, to be
+    // read with Output, OutputStart and OutputSize and saved with SaveOutput or SaveToFile. Each invoice
+    // goes to a spool as its receipt is converted; then header, master files and totals are written and the
+    // spool is copied in after them. The spool and the file wait beside the output target when it is a
+    // regular file, else beside the embedded registry's file, else in the current folder. An error leaves
+    // no file behind, nor the audit file of an earlier Process.
     bool Process(kBranch* aBranch, TDateTime aFromDate, TDateTime aToDate);
-    bool ProcessHeader(pugi::xml_node aNode);
-    bool ProcessCustomers(pugi::xml_node aMasterNode);
-    bool ProcessProducts(pugi::xml_node aMasterNode);
-    bool ProcessTaxTable(pugi::xml_node aMasterNode);
-    bool ProcessSalesInvoices(pugi::xml_node aSourceNode);
+    // The file the audit file will be saved to, when it is known before Process; empty when not.
+    const QString& OutputTarget() const { return fOutputTarget; }
+    void SetOutputTarget(const QString& aFileName) { fOutputTarget = aFileName; }
+    // Where Process keeps its spool and the finished file: the folder of the file the output target names
+    // when that is a regular file (or none yet), else the embedded registry's folder, else the current one.
+    // Where the system allows, the files have no name there and vanish with the process.
+    QString SpoolFolder() const;
+    // Keeps every invoice in SalesInvoices after the load, for tests; off, only their totals are kept.
+    bool KeepInvoices() const { return fKeepInvoices; }
+    void SetKeepInvoices(bool aValue) { fKeepInvoices = aValue; }
 
-    // --- Output.
-    // The document as indented text (CR LF, two spaces a level) declared as windows-1252, with every
-    // character the code page lacks turned into "?".
+    // --- Output of the last Process.
+    // The audit file as text (CR LF between lines, two spaces a level) declared as windows-1252, with every
+    // character the code page lacks turned into "?"; for small files and tests. Empty before a Process.
     QString Output() const;
-    // Writes the output, empty elements spelled as start and end tag, in windows-1252. A regular file is
-    // written beside the target and renamed into place: a failed save leaves any earlier file intact. A
-    // device or a pipe is written in place.
+    // The number of characters of Output, and its first aMaxChars characters, without reading it all.
+    qint64 OutputSize() const;
+    QString OutputStart(qsizetype aMaxChars) const;
+    // Writes the audit file as Output has it, each line ended by CR LF, in windows-1252: the file of the
+    // window and of the command line. SaveToFile writes it with empty elements spelled as start and end tag.
+    // A regular file is written beside the target and renamed into place: a failed save leaves any earlier
+    // file intact. A device or a pipe is written in place. The registry's file is refused (CheckOutputTarget).
+    void SaveOutput(const QString& aFileName) const;
     bool SaveToFile(const QString& aFileName) const;
+    // Lets go of the audit file of the last Process: its waiting file goes, unless a save put it in place.
+    void ReleaseOutput();
     // Refuses a target that is the registry's own database file: "The audit file cannot be written over
     // the registry database <path>".
     void CheckOutputTarget(const QString& aFileName) const;
@@ -101,12 +137,11 @@ public:
     // Standard CRC-32 of the text taken one code unit a byte (units above 127 as "?"), 8 hex digits.
     static QString TextCrc32Hex(const QString& aText);
 
-    // The model of the last export, and its document.
+    // The model of the last export (its invoices only with KeepInvoices).
     const kCustomerList& Customers() const { return *fCustomers; }
     const kProductList& Products() const { return *fProducts; }
     const kTaxTable& TaxTable() const { return *fTaxTable; }
     const kInvoiceList& SalesInvoices() const { return *fSalesInvoices; }
-    const pugi::xml_document* Xml() const { return fXml.get(); }
 
 private:
     // The printed number and date of the document a credit note refers to; empty when none.
@@ -114,6 +149,13 @@ private:
     {
         QString InvoiceNo;
         TDateTime InvoiceDate;
+    };
+
+    // Where the spool of the invoices of one percentage of the load begins.
+    struct tkProgressMark
+    {
+        qint64 Offset;
+        int Percent;
     };
 
     bool InitConnection();
@@ -128,6 +170,18 @@ private:
                                                const kInvoice& aInvoice);
     void LoadProduct(const kInvoiceLine& aLine, bool aService);
     void NameFailedDocument(const tTK_MercaltoDataset& aRow);
+    // Counts the converted invoice into the totals and writes it to the spool of a running Process.
+    void AddInvoice(std::unique_ptr<kInvoice> aInvoice);
+
+    // The parts of the audit file, in the order it holds them.
+    void WriteDocument(tkSaftSpool& aDocument, const tkSaftSpool& aInvoices);
+    bool ProcessHeader(kSaftXmlWriter& aWriter);
+    bool ProcessCustomers(kSaftXmlWriter& aWriter);
+    bool ProcessProducts(kSaftXmlWriter& aWriter);
+    bool ProcessTaxTable(kSaftXmlWriter& aWriter);
+    bool ProcessSalesInvoices(kSaftXmlWriter& aWriter, const tkSaftSpool& aInvoices);
+    void WriteInvoice(kSaftXmlWriter& aWriter, const kInvoice& aInvoice) const;
+    void Save(const QString& aFileName, bool aExpandEmptyElements) const;
     kTaxTableEntry* GetTaxTableEntry(const QString& aCode, Currency aRate, const QString& aDescription);
     // The tax country or region of the branch being exported (empty before the first export).
     QString CurrentTaxCountryRegion() const;
@@ -135,7 +189,6 @@ private:
 
     tkOnProgress fOnProgress;
     std::unique_ptr<tTK_MercaltoProxy> fProxy;   // also the program's global MercaltoProxy
-    std::unique_ptr<pugi::xml_document> fXml;
     kBranch* fCurrentBranch = nullptr;
     TDateTime fCurrentPeriodStart;
     TDateTime fCurrentPeriodEnd;
@@ -144,19 +197,15 @@ private:
     std::unique_ptr<kProductList> fProducts;
     std::unique_ptr<kInvoiceList> fSalesInvoices;
     QString fFailedDocument;
-};
 
-// Reports a loop's progress: item i of n gives round(i / n * 100) (halves to even), and only a
-// percentage that differs from the last one reported is passed on.
-class tkProgressCounter
-{
-public:
-    tkProgressCounter(int aCount, std::function<void(int aPercent)> aReport);
-    void Next();
-
-private:
-    int fCount;
-    int fDone = 0;
-    int fLastPercent = 0;
-    std::function<void(int)> fReport;
+    QString fOutputTarget;
+    bool fKeepInvoices = false;
+    // While Process loads: the writer of the invoices' spool and the percentages of the invoices.
+    kSaftXmlWriter* fInvoiceWriter = nullptr;
+    std::unique_ptr<tkProgressCounter> fInvoiceProgress;
+    std::vector<tkProgressMark> fInvoiceMarks;
+    int fNumberOfEntries = 0;
+    Currency fTotalDebit;
+    Currency fTotalCredit;
+    std::unique_ptr<tkSaftSpool> fDocument;   // the audit file of the last Process
 };

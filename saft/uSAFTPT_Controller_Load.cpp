@@ -3,6 +3,8 @@
 
 #include "Exception.h"
 #include "uSAFTPT_Registry.h"
+#include "uSAFTPT_Spool.h"
+#include "uSAFTPT_XmlWriter.h"
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 #include "uTkReceipt.h"
@@ -19,6 +21,8 @@ const QString kConsumerTaxId = QStringLiteral("999999990");
 const QString kConsumerName = QStringLiteral("CONSUMIDOR FINAL");
 const QString kUnknown = QStringLiteral("Desconhecido");
 const QString kGeneric = QStringLiteral("Generic");
+// Seconds the server may take over the period's receipts: the hour the proxy gives every query.
+constexpr int kPeriodQueryTimeout = 3600;
 
 // Why the last connection attempt failed, kept past the failed controller.
 QString& LastConnectionError()
@@ -68,13 +72,39 @@ bool IsCredit(tkReceiptPaymentType aType)
     return aType == rpt_Credit || aType == rpt_CreditOnProducts || aType == rpt_CreditOnServices;
 }
 
+// True when the UTF-8 text holds a character the audit file cannot carry: a control character other
+// than tab and line ends, or U+FFFE or U+FFFF (EF BF BE, EF BF BF).
+bool HoldsUnfitCharacters(const char* aUtf8)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(aUtf8); *p; ++p) {
+        if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r')
+            return true;
+        if (*p == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
+            return true;
+    }
+    return false;
+}
+
+// False when the stored text cannot give the document such a character: it holds none itself, nor a
+// character reference ("&#") that could stand for one. A quick look that spares most documents the walk.
+bool MayHoldUnfitCharacters(QStringView aXml)
+{
+    char16_t previous = 0;
+    for (const QChar ch : aXml) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c >= 0xFFFE || (c == u'#' && previous == u'&'))
+            return true;
+        previous = c;
+    }
+    return false;
+}
+
 // True when a text of the document holds a character the audit file cannot carry.
 bool HoldsUnfitCharacters(const pugi::xml_node& aNode)
 {
     for (const pugi::xml_node& child : aNode.children()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            const QString value = QString::fromUtf8(child.value());
-            if (XmlText(value) != value)
+            if (HoldsUnfitCharacters(child.value()))
                 return true;
         } else if (HoldsUnfitCharacters(child)) {
             return true;
@@ -92,7 +122,7 @@ void ReadStoredDocument(tkReceiptParser& aParser, const QString& aXML, kReceipt&
     aReceipt.Deserialize(xml);
     aReceipt.CalcLinesNetAmount();
     // The writer leaves such characters out; the log says which document lost them.
-    if (HoldsUnfitCharacters(xml) && TKApplication())
+    if (MayHoldUnfitCharacters(aXML) && HoldsUnfitCharacters(xml) && TKApplication())
         TKApplication()->Log(let_info, QStringLiteral("Document %1: characters the audit file cannot carry are "
                                                       "left out of its texts")
                                            .arg(aReceipt.InvoiceNumber()));
@@ -373,11 +403,25 @@ bool kSAFTPTController::LoadData()
     const TDateTime start = fCurrentPeriodStart.DatePart();
     const TDateTime end(fCurrentPeriodEnd.DatePart().Value() + TDateTime::EncodeTime(23, 59, 59, 999).Value());
     fSalesInvoices->Clear();
-    auto rows = fProxy->CreateDataset(QStringLiteral("select * from Receipts where ReceiptDateTime between ")
-                                      + SqlDateTime(start) + QStringLiteral(" and ") + SqlDateTime(end));
+    fNumberOfEntries = 0;
+    fTotalDebit = fTotalCredit = Currency();
+    fInvoiceMarks.clear();
+    // A year of receipts is read once, row by row, never held whole; the documents credit notes refer to
+    // are looked up meanwhile.
+    auto rows = std::make_unique<tTK_MercaltoDataset>(fProxy->Connection());
+    rows->SetSQL(QStringLiteral("select * from Receipts where ReceiptDateTime between ") + SqlDateTime(start)
+                 + QStringLiteral(" and ") + SqlDateTime(end));
+    rows->SetCommandTimeout(kPeriodQueryTimeout);
+    rows->SetForwardOnly(true);
+    rows->Open();
     tkProgressCounter progress(rows->RecordCount(), [this](int aPercent) {
         Progress(pp_Loading, aPercent, QStringLiteral("Loading Receipts"));
     });
+    // The percentages the writing of the invoices will report, and where in the spool each one begins.
+    if (fInvoiceWriter)
+        fInvoiceProgress = std::make_unique<tkProgressCounter>(rows->RecordCount(), [this](int aPercent) {
+            fInvoiceMarks.push_back({fInvoiceWriter->Size(), aPercent});
+        });
     fFailedDocument.clear();
     // Each column is looked up once; a field reads the row the dataset stands on.
     auto field = [&](const char* aName) { return rows->FieldByName(QLatin1String(aName)); };
@@ -440,7 +484,7 @@ bool kSAFTPTController::LoadReceipt(tkReceiptParser& aParser, const QString& aXM
     LoadCustomer(receipt, customer);
     LoadLines(receipt, reference, *invoice);
     AddPayments(receipt, *invoice);
-    fSalesInvoices->Add(std::move(invoice));
+    AddInvoice(std::move(invoice));
     return true;
 }
 
@@ -619,5 +663,11 @@ QString kSAFTPTController::TextCrc32Hex(const QString& aText)
         uint8_t byte = c.unicode() < 128 ? uint8_t(c.unicode()) : uint8_t('?');
         crc = kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
     }
-    return QStringLiteral("%1").arg(crc ^ 0xFFFFFFFFu, 8, 16, QLatin1Char('0')).toUpper();
+    // Once per product line: the digits are written by hand, not through the text formatting.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char digits[8];
+    crc ^= 0xFFFFFFFFu;
+    for (int k = 7; k >= 0; --k, crc >>= 4)
+        digits[k] = kHex[crc & 0xF];
+    return QString::fromLatin1(digits, 8);
 }

@@ -1,33 +1,31 @@
-// Building the audit file's document from the model.
+// Writing the audit file from the model: the invoices as they are converted, the rest at the end.
 #include "uSAFTPT_Controller.h"
 
 #include "Exception.h"
+#include "uSAFTPT_Spool.h"
+#include "uSAFTPT_XmlWriter.h"
 #include "uTK_Base.h"
+#include "uTK_Mercalto.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
-const char* const kNamespace = "urn:OECD:StandardAuditFile-Tax:PT_1.04_01";
-const char* const kSchemaInstance = "http://www.w3.org/2001/XMLSchema-instance";
+const QString kNamespace = QStringLiteral("urn:OECD:StandardAuditFile-Tax:PT_1.04_01");
+const QString kSchemaInstance = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+// AuditFile, SourceDocuments, SalesInvoices: the level the invoices of the spool stand at.
+constexpr int kInvoiceDepth = 3;
 
-// Appends an element as the last child, with its text when there is any. Characters XML cannot carry
-// are left out here too, so that no path into the document can make the file unreadable.
-pugi::xml_node Add(pugi::xml_node aParent, const char* aName, const QString& aText = {})
+void WriteAddress(kSaftXmlWriter& aWriter, std::string_view aName, const kAddress& aAddress)
 {
-    pugi::xml_node node = aParent.append_child(aName);
-    const QString text = XmlText(aText);
-    if (!text.isEmpty())
-        node.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
-    return node;
-}
-
-void AddAddress(pugi::xml_node aParent, const char* aName, const kAddress& aAddress)
-{
-    pugi::xml_node node = Add(aParent, aName);
-    Add(node, "AddressDetail", aAddress.AddressDetail);
-    Add(node, "City", aAddress.City);
-    Add(node, "PostalCode", aAddress.PostalCode);
+    aWriter.Start(aName);
+    aWriter.Element("AddressDetail", aAddress.AddressDetail);
+    aWriter.Element("City", aAddress.City);
+    aWriter.Element("PostalCode", aAddress.PostalCode);
     if (!aAddress.Region.isEmpty())
-        Add(node, "Region", aAddress.Region);
-    Add(node, "Country", aAddress.Country);
+        aWriter.Element("Region", aAddress.Region);
+    aWriter.Element("Country", aAddress.Country);
+    aWriter.End();
 }
 
 QString TaxDescription(tkTaxTable_TaxPTCode aCode)
@@ -97,53 +95,116 @@ bool kSAFTPTController::Process(kBranch* aBranch, TDateTime aFromDate, TDateTime
              QStringLiteral("Selected date range is %1 to %2").arg(ShortDateText(aFromDate), ShortDateText(aToDate)));
     if (!aBranch)
         throw Exception(QStringLiteral("You must select a store"));
+    ReleaseOutput();
     fCurrentBranch = aBranch;
     fCurrentPeriodStart = aFromDate;
     fCurrentPeriodEnd = aToDate;
-    LoadData();
 
-    fXml = std::make_unique<pugi::xml_document>();
-    pugi::xml_node audit = fXml->append_child("AuditFile");
-    audit.append_attribute("xmlns").set_value(kNamespace);
-    audit.append_attribute("xmlns:xsi").set_value(kSchemaInstance);
-    bool ok = ProcessHeader(audit);
-    pugi::xml_node master = Add(audit, "MasterFiles");
-    ok = ok && ProcessCustomers(master);
-    ok = ok && ProcessProducts(master);
-    ok = ok && ProcessTaxTable(master);
-    pugi::xml_node source = Add(audit, "SourceDocuments");
-    ok = ok && ProcessSalesInvoices(source);
+    const QString folder = SpoolFolder();
+    // Said before a year of receipts is read for nothing.
+    if (!QFileInfo(folder).isDir())
+        throw Exception(QStringLiteral("Unable to write the file \"%1\": the folder %2 does not exist")
+                            .arg(fOutputTarget, QDir::toNativeSeparators(folder)));
+    tkSaftSpool invoices(folder);
+    kSaftXmlWriter invoiceWriter([&invoices](QByteArrayView aBytes) { invoices.Write(aBytes); }, ee_SelfClosing,
+                                 kInvoiceDepth);
+    // The load writes each invoice it converts; the writer is gone when Process leaves, however it leaves.
+    struct tkLoadingInvoices
+    {
+        kSAFTPTController& fController;
+        ~tkLoadingInvoices()
+        {
+            fController.fInvoiceWriter = nullptr;
+            fController.fInvoiceProgress.reset();
+        }
+    } loading{*this};
+    fInvoiceWriter = &invoiceWriter;
+    LoadData();
+    invoiceWriter.Flush();
+
+    auto document = std::make_unique<tkSaftSpool>(folder);
+    WriteDocument(*document, invoices);
+    fDocument = std::move(document);
     Progress(pp_Processing, 100, QStringLiteral("Process Complete"));
-    return ok;
+    return true;
 }
 
-bool kSAFTPTController::ProcessHeader(pugi::xml_node aNode)
+void kSAFTPTController::AddInvoice(std::unique_ptr<kInvoice> aInvoice)
+{
+    ++fNumberOfEntries;
+    fTotalDebit += aInvoice->TotalDebit();
+    fTotalCredit += aInvoice->TotalCredit();
+    if (fInvoiceWriter) {
+        if (fInvoiceProgress)
+            fInvoiceProgress->Next();
+        WriteInvoice(*fInvoiceWriter, *aInvoice);
+    }
+    if (fKeepInvoices)
+        fSalesInvoices->Add(std::move(aInvoice));
+}
+
+QString kSAFTPTController::SpoolFolder() const
+{
+    if (!fOutputTarget.isEmpty()) {
+        // A link is replaced in the folder of the file it leads to: the spool waits there.
+        const QFileInfo target(fOutputTarget);
+        const QFileInfo file(target.isSymLink() ? target.symLinkTarget() : target.absoluteFilePath());
+        if (!file.exists() || file.isFile())
+            return file.absolutePath();
+    }
+    if (fProxy && fProxy->DataSource().compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0)
+        return QFileInfo(fProxy->DbName()).absolutePath();
+    return QDir::currentPath();
+}
+
+void kSAFTPTController::WriteDocument(tkSaftSpool& aDocument, const tkSaftSpool& aInvoices)
+{
+    kSaftXmlWriter writer([&aDocument](QByteArrayView aBytes) { aDocument.Write(aBytes); });
+    writer.Declaration();
+    writer.Start("AuditFile");
+    writer.Attribute("xmlns", kNamespace);
+    writer.Attribute("xmlns:xsi", kSchemaInstance);
+    bool ok = ProcessHeader(writer);
+    writer.Start("MasterFiles");
+    ok = ok && ProcessCustomers(writer);
+    ok = ok && ProcessProducts(writer);
+    ok = ok && ProcessTaxTable(writer);
+    writer.End();
+    writer.Start("SourceDocuments");
+    ok = ok && ProcessSalesInvoices(writer, aInvoices);
+    writer.End();
+    writer.End();
+    writer.Flush();
+}
+
+bool kSAFTPTController::ProcessHeader(kSaftXmlWriter& aWriter)
 {
     std::unique_ptr<kCompany> company = GetCompanyById(fCurrentBranch->Company());
     if (!company)
         throw Exception(QStringLiteral("Company not found"));
-    pugi::xml_node header = Add(aNode, "Header");
-    Add(header, "AuditFileVersion", QStringLiteral("1.04_01"));
-    Add(header, "CompanyID", company->VATId());
-    Add(header, "TaxRegistrationNumber", company->TaxRegistrationNumber());
-    Add(header, "TaxAccountingBasis", QStringLiteral("F"));
-    Add(header, "CompanyName", company->Name());
-    Add(header, "BusinessName", company->BusinessName());
-    AddAddress(header, "CompanyAddress", company->Address());
-    Add(header, "FiscalYear", QString::number(fCurrentPeriodEnd.Date().year()));
-    Add(header, "StartDate", FormatSaftDate(fCurrentPeriodStart));
-    Add(header, "EndDate", FormatSaftDate(fCurrentPeriodEnd));
-    Add(header, "CurrencyCode", QStringLiteral("EUR"));
-    Add(header, "DateCreated", FormatSaftDate(TDateTime::Today()));
-    Add(header, "TaxEntity", QStringLiteral("Global"));
-    Add(header, "ProductCompanyTaxID", QStringLiteral("508124373"));
-    Add(header, "SoftwareCertificateNumber", QStringLiteral("6083"));
-    Add(header, "ProductID", QStringLiteral("Tillary VKD/Norvane srl"));
-    Add(header, "ProductVersion", QStringLiteral("1.1"));
+    aWriter.Start("Header");
+    aWriter.Element("AuditFileVersion", u"1.04_01");
+    aWriter.Element("CompanyID", company->VATId());
+    aWriter.Element("TaxRegistrationNumber", company->TaxRegistrationNumber());
+    aWriter.Element("TaxAccountingBasis", u"F");
+    aWriter.Element("CompanyName", company->Name());
+    aWriter.Element("BusinessName", company->BusinessName());
+    WriteAddress(aWriter, "CompanyAddress", company->Address());
+    aWriter.Integer("FiscalYear", fCurrentPeriodEnd.Date().year());
+    aWriter.Date("StartDate", fCurrentPeriodStart);
+    aWriter.Date("EndDate", fCurrentPeriodEnd);
+    aWriter.Element("CurrencyCode", u"EUR");
+    aWriter.Date("DateCreated", TDateTime::Today());
+    aWriter.Element("TaxEntity", u"Global");
+    aWriter.Element("ProductCompanyTaxID", u"508124373");
+    aWriter.Element("SoftwareCertificateNumber", u"6083");
+    aWriter.Element("ProductID", u"Tillary VKD/Norvane srl");
+    aWriter.Element("ProductVersion", u"1.1");
+    aWriter.End();
     return true;
 }
 
-bool kSAFTPTController::ProcessCustomers(pugi::xml_node aMasterNode)
+bool kSAFTPTController::ProcessCustomers(kSaftXmlWriter& aWriter)
 {
     tkProgressCounter progress(fCustomers->Count(), [this](int aPercent) {
         Progress(pp_Processing, aPercent, QStringLiteral("Processing Customers"));
@@ -161,137 +222,158 @@ bool kSAFTPTController::ProcessCustomers(pugi::xml_node aMasterNode)
         DefaultToUnknown(address.PostalCode);
         DefaultToUnknown(address.Country);
 
-        pugi::xml_node node = Add(aMasterNode, "Customer");
-        Add(node, "CustomerID", customer->CustomerId());
-        Add(node, "AccountID", customer->AccountId());
-        Add(node, "CustomerTaxID", customer->CustomerTaxId());
-        Add(node, "CompanyName", customer->CompanyName());
-        AddAddress(node, "BillingAddress", address);
-        Add(node, "SelfBillingIndicator", FormatFlag(customer->SelfBillingIndicator()));
+        aWriter.Start("Customer");
+        aWriter.Element("CustomerID", customer->CustomerId());
+        aWriter.Element("AccountID", customer->AccountId());
+        aWriter.Element("CustomerTaxID", customer->CustomerTaxId());
+        aWriter.Element("CompanyName", customer->CompanyName());
+        WriteAddress(aWriter, "BillingAddress", address);
+        aWriter.Flag("SelfBillingIndicator", customer->SelfBillingIndicator());
+        aWriter.End();
     }
     return true;
 }
 
-bool kSAFTPTController::ProcessProducts(pugi::xml_node aMasterNode)
+bool kSAFTPTController::ProcessProducts(kSaftXmlWriter& aWriter)
 {
     tkProgressCounter progress(fProducts->Count(), [this](int aPercent) {
         Progress(pp_Processing, aPercent, QStringLiteral("Processing Products"));
     });
     for (const auto& product : *fProducts) {
         progress.Next();
-        pugi::xml_node node = Add(aMasterNode, "Product");
-        Add(node, "ProductType", product->ProductTypeToString());
-        Add(node, "ProductCode", product->ProductCode());
-        Add(node, "ProductDescription", product->ProductDescription());
-        Add(node, "ProductNumberCode", product->ProductNumberCode());
+        aWriter.Start("Product");
+        aWriter.Element("ProductType", product->ProductTypeToString());
+        aWriter.Element("ProductCode", product->ProductCode());
+        aWriter.Element("ProductDescription", product->ProductDescription());
+        aWriter.Element("ProductNumberCode", product->ProductNumberCode());
+        aWriter.End();
     }
     return true;
 }
 
-bool kSAFTPTController::ProcessTaxTable(pugi::xml_node aMasterNode)
+bool kSAFTPTController::ProcessTaxTable(kSaftXmlWriter& aWriter)
 {
     // The file may leave the table out but may not hold it empty: a period without documents has none.
     if (fTaxTable->Count() == 0)
         return true;
-    pugi::xml_node table = Add(aMasterNode, "TaxTable");
+    aWriter.Start("TaxTable");
     for (const auto& entry : *fTaxTable) {
-        pugi::xml_node node = Add(table, "TaxTableEntry");
-        Add(node, "TaxType", entry->TaxTypeTostring());
-        Add(node, "TaxCountryRegion", entry->TaxCountryRegion());
-        Add(node, "TaxCode", entry->TaxPTCodeTostring());
-        Add(node, "Description", TaxDescription(entry->TaxPTCode()));
-        Add(node, "TaxPercentage", FormatAmount(2, entry->TaxPercentage()));
+        aWriter.Start("TaxTableEntry");
+        aWriter.Element("TaxType", entry->TaxTypeTostring());
+        aWriter.Element("TaxCountryRegion", entry->TaxCountryRegion());
+        aWriter.Element("TaxCode", entry->TaxPTCodeTostring());
+        aWriter.Element("Description", TaxDescription(entry->TaxPTCode()));
+        aWriter.Amount("TaxPercentage", 2, entry->TaxPercentage());
         if (entry->TaxAmount() != Currency())
-            Add(node, "TaxAmount", FormatAmount(4, entry->TaxAmount()));
+            aWriter.Amount("TaxAmount", 4, entry->TaxAmount());
+        aWriter.End();
     }
+    aWriter.End();
     return true;
 }
 
-bool kSAFTPTController::ProcessSalesInvoices(pugi::xml_node aSourceNode)
+bool kSAFTPTController::ProcessSalesInvoices(kSaftXmlWriter& aWriter, const tkSaftSpool& aInvoices)
 {
-    pugi::xml_node sales = Add(aSourceNode, "SalesInvoices");
-    Add(sales, "NumberOfEntries", QString::number(fSalesInvoices->Count()));
-    Add(sales, "TotalDebit", FormatAmount(2, fSalesInvoices->GetTotalDebit()));
-    Add(sales, "TotalCredit", FormatAmount(2, fSalesInvoices->GetTotalCredit()));
-    tkProgressCounter progress(fSalesInvoices->Count(), [this](int aPercent) {
-        Progress(pp_Processing, aPercent, QStringLiteral("Processing Sales Invoices"));
-    });
-    for (const auto& invoice : *fSalesInvoices) {
-        progress.Next();
-        pugi::xml_node node = Add(sales, "Invoice");
-        Add(node, "InvoiceNo", invoice->InvoiceNo());
-        Add(node, "ATCUD", invoice->ATCUD());
-        pugi::xml_node status = Add(node, "DocumentStatus");
-        Add(status, "InvoiceStatus", invoice->DocumentStatusToString());
-        Add(status, "InvoiceStatusDate", FormatSaftDateTime(invoice->InvoiceStatusDate()));
-        Add(status, "SourceID", invoice->StatusSourceId());
-        Add(status, "SourceBilling", invoice->SourceBillingToString());
-        Add(node, "Hash", invoice->Hash());
-        Add(node, "HashControl", invoice->HashControl());
-        Add(node, "InvoiceDate", FormatSaftDate(invoice->InvoiceDate()));
-        Add(node, "InvoiceType", invoice->InvoiceTypeToString());
-        pugi::xml_node regimes = Add(node, "SpecialRegimes");
-        Add(regimes, "SelfBillingIndicator", FormatFlag(invoice->SelfBillingIndicator()));
-        Add(regimes, "CashVATSchemeIndicator", FormatFlag(invoice->CashVATSchemeIndicator()));
-        Add(regimes, "ThirdPartiesBillingIndicator", FormatFlag(invoice->ThirdPartiesBillingIndicator()));
-        Add(node, "SourceID", invoice->SourceId());
-        Add(node, "SystemEntryDate", FormatSaftDateTime(invoice->SystemEntryDate()));
-        Add(node, "CustomerID", invoice->CustomerId());
+    aWriter.Start("SalesInvoices");
+    aWriter.Integer("NumberOfEntries", fNumberOfEntries);
+    aWriter.Amount("TotalDebit", 2, fTotalDebit);
+    aWriter.Amount("TotalCredit", 2, fTotalCredit);
+    // The invoices were written as they were converted: they are copied in, with the progress each
+    // percentage of them made when it was written.
+    const auto sink = [&aWriter](QByteArrayView aBytes) { aWriter.Raw(aBytes); };
+    qint64 copied = 0;
+    for (const tkProgressMark& mark : fInvoiceMarks) {
+        aInvoices.Read(copied, mark.Offset, sink);
+        copied = mark.Offset;
+        Progress(pp_Processing, mark.Percent, QStringLiteral("Processing Sales Invoices"));
+    }
+    aInvoices.Read(copied, aInvoices.Size(), sink);
+    aWriter.End();
+    return true;
+}
 
-        const bool creditNote = invoice->InvoiceType() == it_NotaDeCredito;
-        for (const auto& line : invoice->Lines()) {
-            pugi::xml_node l = Add(node, "Line");
-            Add(l, "LineNumber", QString::number(line->LineNumber()));
-            Add(l, "ProductCode", line->ProductCode());
-            Add(l, "ProductDescription", line->ProductDescription());
-            Add(l, "Quantity", FormatAmount(2, line->Quantity()));
-            Add(l, "UnitOfMeasure", line->UnitOfMeasure());
-            Add(l, "UnitPrice", FormatAmount(4, line->UnitPrice()));
-            Add(l, "TaxPointDate", FormatSaftDate(line->TaxPointDate()));
-            if (!line->ReferenceInvoiceNumber().isEmpty()) {
-                pugi::xml_node refs = Add(l, "References");
-                Add(refs, "Reference", line->ReferenceInvoiceNumber());
-                Add(refs, "Reason", QStringLiteral("Mercadorias Devolvidas"));
-            }
-            Add(l, "Description", line->Description());
-            const bool debit = line->DebitAmount() != Currency();
-            const bool credit = line->CreditAmount() != Currency();
-            // The file must carry one of the two amounts: a line worth nothing shows its zero on the
-            // side its document type books it.
-            if (debit || (!credit && creditNote))
-                Add(l, "DebitAmount", FormatAmount(4, line->DebitAmount()));
-            if (credit || (!debit && !creditNote))
-                Add(l, "CreditAmount", FormatAmount(4, line->CreditAmount()));
-            pugi::xml_node tax = Add(l, "Tax");
-            Add(tax, "TaxType", line->TaxTypeTostring());
-            Add(tax, "TaxCountryRegion", line->TaxCountryRegion());
-            // A line of a model filled elsewhere may name no entry: its own code then.
-            const kTaxTableEntry* entry = fTaxTable->GetByCode(line->TaxCode());
-            Add(tax, "TaxCode", kTaxTableEntry::TaxPTCodeTostring(entry ? entry->TaxPTCode() : line->TaxPTCode()));
-            Add(tax, "TaxPercentage", FormatAmount(2, line->TaxPercentage()));
-            if (line->TaxAmount() != Currency())
-                Add(tax, "TaxAmount", FormatAmount(4, line->TaxAmount()));
-            if (!line->TaxExemptionReason().isEmpty())
-                Add(l, "TaxExemptionReason", line->TaxExemptionReason());
-            if (!line->TaxExemptionCode().isEmpty())
-                Add(l, "TaxExemptionCode", line->TaxExemptionCode());
-            // A markup makes the amount negative, which the file cannot hold: only discounts are written.
-            if (line->SettlementAmount() > Currency())
-                Add(l, "SettlementAmount", FormatAmount(4, line->SettlementAmount()));
+void kSAFTPTController::WriteInvoice(kSaftXmlWriter& aWriter, const kInvoice& aInvoice) const
+{
+    aWriter.Start("Invoice");
+    aWriter.Element("InvoiceNo", aInvoice.InvoiceNo());
+    aWriter.Element("ATCUD", aInvoice.ATCUD());
+    aWriter.Start("DocumentStatus");
+    aWriter.Element("InvoiceStatus", aInvoice.DocumentStatusToString());
+    aWriter.DateTime("InvoiceStatusDate", aInvoice.InvoiceStatusDate());
+    aWriter.Element("SourceID", aInvoice.StatusSourceId());
+    aWriter.Element("SourceBilling", aInvoice.SourceBillingToString());
+    aWriter.End();
+    aWriter.Element("Hash", aInvoice.Hash());
+    aWriter.Element("HashControl", aInvoice.HashControl());
+    aWriter.Date("InvoiceDate", aInvoice.InvoiceDate());
+    aWriter.Element("InvoiceType", aInvoice.InvoiceTypeToString());
+    aWriter.Start("SpecialRegimes");
+    aWriter.Flag("SelfBillingIndicator", aInvoice.SelfBillingIndicator());
+    aWriter.Flag("CashVATSchemeIndicator", aInvoice.CashVATSchemeIndicator());
+    aWriter.Flag("ThirdPartiesBillingIndicator", aInvoice.ThirdPartiesBillingIndicator());
+    aWriter.End();
+    aWriter.Element("SourceID", aInvoice.SourceId());
+    aWriter.DateTime("SystemEntryDate", aInvoice.SystemEntryDate());
+    aWriter.Element("CustomerID", aInvoice.CustomerId());
+
+    const bool creditNote = aInvoice.InvoiceType() == it_NotaDeCredito;
+    for (const auto& line : aInvoice.Lines()) {
+        aWriter.Start("Line");
+        aWriter.Integer("LineNumber", line->LineNumber());
+        aWriter.Element("ProductCode", line->ProductCode());
+        aWriter.Element("ProductDescription", line->ProductDescription());
+        aWriter.Amount("Quantity", 2, line->Quantity());
+        aWriter.Element("UnitOfMeasure", line->UnitOfMeasure());
+        aWriter.Amount("UnitPrice", 4, line->UnitPrice());
+        aWriter.Date("TaxPointDate", line->TaxPointDate());
+        if (!line->ReferenceInvoiceNumber().isEmpty()) {
+            aWriter.Start("References");
+            aWriter.Element("Reference", line->ReferenceInvoiceNumber());
+            aWriter.Element("Reason", u"Mercadorias Devolvidas");
+            aWriter.End();
         }
+        aWriter.Element("Description", line->Description());
+        const bool debit = line->DebitAmount() != Currency();
+        const bool credit = line->CreditAmount() != Currency();
+        // The file must carry one of the two amounts: a line worth nothing shows its zero on the
+        // side its document type books it.
+        if (debit || (!credit && creditNote))
+            aWriter.Amount("DebitAmount", 4, line->DebitAmount());
+        if (credit || (!debit && !creditNote))
+            aWriter.Amount("CreditAmount", 4, line->CreditAmount());
+        aWriter.Start("Tax");
+        aWriter.Element("TaxType", line->TaxTypeTostring());
+        aWriter.Element("TaxCountryRegion", line->TaxCountryRegion());
+        // A line of a model filled elsewhere may name no entry: its own code then.
+        const kTaxTableEntry* entry = fTaxTable->GetByCode(line->TaxCode());
+        aWriter.Element("TaxCode", kTaxTableEntry::TaxPTCodeTostring(entry ? entry->TaxPTCode() : line->TaxPTCode()));
+        aWriter.Amount("TaxPercentage", 2, line->TaxPercentage());
+        if (line->TaxAmount() != Currency())
+            aWriter.Amount("TaxAmount", 4, line->TaxAmount());
+        aWriter.End();
+        if (!line->TaxExemptionReason().isEmpty())
+            aWriter.Element("TaxExemptionReason", line->TaxExemptionReason());
+        if (!line->TaxExemptionCode().isEmpty())
+            aWriter.Element("TaxExemptionCode", line->TaxExemptionCode());
+        // A markup makes the amount negative, which the file cannot hold: only discounts are written.
+        if (line->SettlementAmount() > Currency())
+            aWriter.Amount("SettlementAmount", 4, line->SettlementAmount());
+        aWriter.End();
+    }
 
-        pugi::xml_node totals = Add(node, "DocumentTotals");
-        Add(totals, "TaxPayable", FormatAmount(4, invoice->TaxPayable()));
-        Add(totals, "NetTotal", FormatAmount(4, invoice->NetTotal()));
-        Add(totals, "GrossTotal", FormatAmount(2, invoice->GrossTotal()));
-        if (invoice->InvoiceType() == it_FaturaRecibo) {
-            for (const auto& payment : invoice->Payments()) {
-                pugi::xml_node p = Add(totals, "Payment");
-                Add(p, "PaymentMechanism", payment->PaymentMechanismToString());
-                Add(p, "PaymentAmount", FormatAmount(2, payment->PaymentAmount()));
-                Add(p, "PaymentDate", FormatSaftDate(payment->PaymentDate()));
-            }
+    aWriter.Start("DocumentTotals");
+    aWriter.Amount("TaxPayable", 4, aInvoice.TaxPayable());
+    aWriter.Amount("NetTotal", 4, aInvoice.NetTotal());
+    aWriter.Amount("GrossTotal", 2, aInvoice.GrossTotal());
+    if (aInvoice.InvoiceType() == it_FaturaRecibo) {
+        for (const auto& payment : aInvoice.Payments()) {
+            aWriter.Start("Payment");
+            aWriter.Element("PaymentMechanism", payment->PaymentMechanismToString());
+            aWriter.Amount("PaymentAmount", 2, payment->PaymentAmount());
+            aWriter.Date("PaymentDate", payment->PaymentDate());
+            aWriter.End();
         }
     }
-    return true;
+    aWriter.End();
+    aWriter.End();
 }

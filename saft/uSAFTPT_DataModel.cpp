@@ -66,25 +66,39 @@ QString kInvoice::SourceBillingToString() const
 
 namespace {
 template <typename Amount>
-Currency SumOfCountedLines(const kInvoiceList& aInvoices, Amount aAmount)
+Currency SumOfCountedLines(const kInvoice& aInvoice, Amount aAmount)
 {
     Currency total;
-    for (const auto& invoice : aInvoices) {
-        if (invoice->DocumentStatus() == ds_Anulado || invoice->DocumentStatus() == ds_Faturado)
-            continue;
-        for (const auto& line : invoice->Lines())
-            total += aAmount(*line);
-    }
+    if (aInvoice.DocumentStatus() == ds_Anulado || aInvoice.DocumentStatus() == ds_Faturado)
+        return total;
+    for (const auto& line : aInvoice.Lines())
+        total += aAmount(*line);
     return total;
 }
 }
 
-Currency kInvoiceList::GetTotalDebit() const
+Currency kInvoice::TotalDebit() const
 {
     return SumOfCountedLines(*this, [](const kInvoiceLine& l) { return l.DebitAmount(); });
 }
 
-Currency kInvoiceList::GetTotalCredit() const
+Currency kInvoice::TotalCredit() const
 {
     return SumOfCountedLines(*this, [](const kInvoiceLine& l) { return l.CreditAmount(); });
+}
+
+Currency kInvoiceList::GetTotalDebit() const
+{
+    Currency total;
+    for (const auto& invoice : *this)
+        total += invoice->TotalDebit();
+    return total;
+}
+
+Currency kInvoiceList::GetTotalCredit() const
+{
+    Currency total;
+    for (const auto& invoice : *this)
+        total += invoice->TotalCredit();
+    return total;
 }

@@ -364,6 +364,11 @@ public:
     QString InvoiceTypeToString() const;      // raises "Unable to decode InvoiceType to string"
     QString SourceBillingToString() const;    // raises "Unable to decode SourceBilling to string"
 
+    // The document's share of the file's totals: the sums of its lines' debit or credit amounts, nothing
+    // for a cancelled ("A") or invoiced ("F") document.
+    Currency TotalDebit() const;
+    Currency TotalCredit() const;
+
 private:
     QString fInvoiceNo;
     QString fATCUD;

@@ -4,6 +4,7 @@
 #include "FixedText.h"
 
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -45,7 +46,7 @@ kSaftXmlWriter::~kSaftXmlWriter() = default;
 
 void kSaftXmlWriter::Declaration()
 {
-    fBuffer += "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+    Put("<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
     EndLine();
 }
 
@@ -54,7 +55,7 @@ void kSaftXmlWriter::Start(std::string_view aName)
     CloseStartTag();
     Indent();
     fBuffer += '<';
-    fBuffer.append(aName.data(), qsizetype(aName.size()));
+    Put(aName);
     fStartTagOpen = true;
     fOpen.emplace_back(aName);
     ++fDepth;
@@ -65,8 +66,8 @@ void kSaftXmlWriter::Attribute(std::string_view aName, QStringView aValue)
     if (!fStartTagOpen)
         throw std::logic_error("kSaftXmlWriter: an attribute outside a start tag");
     fBuffer += ' ';
-    fBuffer.append(aName.data(), qsizetype(aName.size()));
-    fBuffer += "=\"";
+    Put(aName);
+    Put("=\"");
     AppendText(aValue);
     fBuffer += '"';
 }
@@ -80,16 +81,16 @@ void kSaftXmlWriter::End()
     if (fStartTagOpen) {
         fStartTagOpen = false;
         if (fEmpty == ee_SelfClosing) {
-            fBuffer += "/>";
+            Put("/>");
         } else {
-            fBuffer += "></";
-            fBuffer.append(name.data(), qsizetype(name.size()));
+            Put("></");
+            Put(name);
             fBuffer += '>';
         }
     } else {
         Indent();
-        fBuffer += "</";
-        fBuffer.append(name.data(), qsizetype(name.size()));
+        Put("</");
+        Put(name);
         fBuffer += '>';
     }
     fOpen.pop_back();
@@ -148,6 +149,13 @@ void kSaftXmlWriter::Flag(std::string_view aName, bool aValue)
     AsciiElement(aName, &digit, &digit + 1);
 }
 
+void kSaftXmlWriter::Raw(QByteArrayView aBytes)
+{
+    Flush();
+    fSink(aBytes);
+    fFlushed += aBytes.size();
+}
+
 void kSaftXmlWriter::Flush()
 {
     if (fBuffer.isEmpty())
@@ -168,7 +176,9 @@ void kSaftXmlWriter::CloseStartTag()
 
 void kSaftXmlWriter::Indent()
 {
-    fBuffer.append(qsizetype(fDepth) * 2, ' ');
+    static constexpr std::string_view kSpaces = "                                                                ";
+    for (qsizetype left = qsizetype(fDepth) * 2; left > 0; left -= qsizetype(kSpaces.size()))
+        Put(kSpaces.substr(0, size_t(std::min(left, qsizetype(kSpaces.size())))));
 }
 
 void kSaftXmlWriter::OpenLeaf(std::string_view aName)
@@ -176,7 +186,7 @@ void kSaftXmlWriter::OpenLeaf(std::string_view aName)
     CloseStartTag();
     Indent();
     fBuffer += '<';
-    fBuffer.append(aName.data(), qsizetype(aName.size()));
+    Put(aName);
     fLeafMark = fBuffer.size();
     fBuffer += '>';
 }
@@ -186,10 +196,10 @@ void kSaftXmlWriter::CloseLeaf(std::string_view aName)
     // Nothing written after the start tag (no text, or only characters left out): an empty element.
     if (fBuffer.size() == fLeafMark + 1 && fEmpty == ee_SelfClosing) {
         fBuffer.resize(fLeafMark);
-        fBuffer += "/>";
+        Put("/>");
     } else {
-        fBuffer += "</";
-        fBuffer.append(aName.data(), qsizetype(aName.size()));
+        Put("</");
+        Put(aName);
         fBuffer += '>';
     }
     EndLine();
@@ -198,7 +208,7 @@ void kSaftXmlWriter::CloseLeaf(std::string_view aName)
 void kSaftXmlWriter::AsciiElement(std::string_view aName, const char* aFirst, const char* aLast)
 {
     OpenLeaf(aName);
-    fBuffer.append(aFirst, aLast - aFirst);
+    Put(std::string_view(aFirst, size_t(aLast - aFirst)));
     CloseLeaf(aName);
 }
 
@@ -225,8 +235,8 @@ void kSaftXmlWriter::AppendText(QStringView aText)
         case u'\r': *out++ = char(c); continue;
         default: break;
         }
-        if (c < 0x20)
-            continue;   // no control character has a place in the file
+        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+            continue;   // no control character, nor these two non-characters, has a place in the file
         if (c < 0x80) {
             *out++ = char(c);
             continue;
@@ -239,9 +249,18 @@ void kSaftXmlWriter::AppendText(QStringView aText)
     fBuffer.resize(out - fBuffer.data());
 }
 
+void kSaftXmlWriter::Put(std::string_view aBytes)
+{
+    // Straight into the buffer: appending through the byte array's general insertion costs more than the
+    // copy itself for these few bytes at a time.
+    const qsizetype at = fBuffer.size();
+    fBuffer.resize(at + qsizetype(aBytes.size()));
+    std::memcpy(fBuffer.data() + at, aBytes.data(), aBytes.size());
+}
+
 void kSaftXmlWriter::EndLine()
 {
-    fBuffer += "\r\n";
+    Put("\r\n");
     if (fBuffer.size() >= kFlushBytes)
         Flush();
 }

@@ -40,7 +40,7 @@ public:
     void End();
 
     // An element holding only a text; empty when the text is empty. The characters "&", "<", ">" and
-    // '"' are escaped, control characters other than tab, LF and CR are left out, and a character the
+    // '"' are escaped, control characters other than tab, LF and CR (and U+FFFE, U+FFFF) are left out, and a character the
     // code page lacks becomes "?" (a character outside the basic plane is one "?").
     void Element(std::string_view aName, QStringView aText);
     // Fixed notation with "." and exactly aDecimals decimals (0 to 4), halves away from zero.
@@ -50,6 +50,9 @@ public:
     void DateTime(std::string_view aName, TDateTime aValue);   // yyyy-mm-ddThh:nn:ss
     void Flag(std::string_view aName, bool aValue);            // 1 or 0
 
+    // Bytes already laid out as this writer lays them out (a part written on its own), handed to the
+    // sink after what is buffered.
+    void Raw(QByteArrayView aBytes);
     // Hands what is buffered to the sink. The writer flushes by itself past a megabyte.
     void Flush();
     // Bytes written so far, flushed or not.
@@ -63,6 +66,7 @@ private:
     void AsciiElement(std::string_view aName, const char* aFirst, const char* aLast);
     void AppendText(QStringView aText);
     void EndLine();
+    void Put(std::string_view aBytes);
 
     tkSaftByteSink fSink;
     tkSaftEmptyElements fEmpty;

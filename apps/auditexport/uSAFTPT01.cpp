@@ -2,7 +2,6 @@
 
 #include "Exception.h"
 #include "TApplication.h"
-#include "uSAFTPT_OutputText.h"
 #include "uSAFTPT_Period.h"
 #include "uSAFTPT_Validator.h"
 #include "uTK_Base.h"
@@ -247,37 +246,46 @@ void TForm1::btProcessClick()
 
     fLastMessage.clear();
     kBranch& branch = *fBranches.at(size_t(cbStore->currentIndex()));
+    // The audit file waits for its save in a file of its own, which goes whether it is saved or not.
+    struct Release
+    {
+        kSAFTPTController& fController;
+        ~Release() { fController.ReleaseOutput(); }
+    } release{*fController};
     if (!fController->Process(&branch, fStartDate, fEndDate)) {
         ShowUserMessage(let_error, QStringLiteral("Error during SAFT-PT Generation"));
         return;
     }
-    const QString document = fController->Output();
-    ShowDocument(document);
+    ShowDocument();
     tTK_Application* app = TKApplication();
     if (app && app->IsTest())
         RunValidator();
     else
-        SaveDocument(document, branch);
+        SaveDocument(branch);
 }
 
-void TForm1::ShowDocument(const QString& aText)
+void TForm1::ShowDocument()
 {
-    if (aText.size() <= MaxShownChars) {
-        meLog->setPlainText(aText);
+    const qint64 size = fController->OutputSize();
+    const QString shown = fController->OutputStart(MaxShownChars + 1);
+    if (size <= MaxShownChars) {
+        meLog->setPlainText(shown);
         return;
     }
-    qsizetype cut = aText.lastIndexOf(u'\n', MaxShownChars);
-    meLog->setPlainText(aText.left(cut < 0 ? MaxShownChars : cut)
+    qsizetype cut = shown.lastIndexOf(u'\n', MaxShownChars);
+    if (cut < 0)
+        cut = MaxShownChars;
+    meLog->setPlainText(shown.left(cut)
                         + QStringLiteral("\r\n... The document goes on for %1 more characters: the whole of "
                                          "it is in the file you save.")
-                              .arg(aText.size() - (cut < 0 ? MaxShownChars : cut)));
+                              .arg(size - cut));
 }
 
-void TForm1::SaveDocument(const QString& aText, const kBranch& aBranch)
+void TForm1::SaveDocument(const kBranch& aBranch)
 {
     const QString fileName = AskSaveFileName(ProposedFileName(aBranch.Code(), fStartDate, fEndDate));
     if (!fileName.isEmpty())
-        SaveOutputText(*fController, fileName, aText);
+        fController->SaveOutput(fileName);
 }
 
 void TForm1::RunValidator()

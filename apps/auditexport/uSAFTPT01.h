@@ -69,8 +69,9 @@ public:
 private:
     void BuildLayout();
     void LoadStores();
-    void ShowDocument(const QString& aText);
-    void SaveDocument(const QString& aText, const kBranch& aBranch);
+    // The beginning of the audit file, up to MaxShownChars, in the log box.
+    void ShowDocument();
+    void SaveDocument(const kBranch& aBranch);
     void RunValidator();
 
     std::unique_ptr<kSAFTPTController> fController;

@@ -2,7 +2,6 @@
 
 #include "Exception.h"
 #include "uSAFTPT_Controller.h"
-#include "uSAFTPT_OutputText.h"
 #include "uSAFTPT_Period.h"
 #include "uTK_Base.h"
 
@@ -141,6 +140,7 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
         if (fileName.isEmpty())
             fileName = ProposedFileName(branch->Code(), start, end);
         controller->CheckOutputTarget(fileName);   // before a year of receipts is read for nothing
+        controller->SetOutputTarget(fileName);
         QString lastMessage;
         int lastTenth = -1;
         controller->SetOnProgress([&](tkProgressPhase, int aPercent, const QString& aMessage) {
@@ -152,7 +152,7 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
         });
         if (!controller->Process(branch.get(), start, end))
             throw Exception(QStringLiteral("Error during SAFT-PT Generation"));
-        SaveOutputText(*controller, fileName, controller->Output());
+        controller->SaveOutput(fileName);
         aOut << QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()) << Qt::endl;
         return be_Done;
     } catch (const tkUsageError& e) {

@@ -2,7 +2,6 @@
 #include "Exception.h"
 #include "ExportFixture.h"
 #include "TestSupport.h"
-#include "uSAFTPT_XmlText.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -50,12 +49,6 @@ TEST(Format, AmountsDatesAndFlags)
     EXPECT_EQ(kSAFTPTController::FormatSaftDateTime(t), "2022-01-31T07:05:09");
     EXPECT_EQ(kSAFTPTController::FormatFlag(true), "1");
     EXPECT_EQ(kSAFTPTController::FormatFlag(false), "0");
-}
-
-TEST(XmlText, EmptyElementsExpandLineByLine)
-{
-    EXPECT_EQ(ExpandEmptyElements("  <ATCUD/>\r\n  <A>x</A>\r\n<B/>"), "  <ATCUD></ATCUD>\r\n  <A>x</A>\r\n<B></B>");
-    EXPECT_EQ(ExpandEmptyElements("no tags\n"), "no tags\n");
 }
 
 TEST(Progress, ReportsEachNewPercentageOnce)

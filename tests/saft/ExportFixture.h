@@ -13,6 +13,7 @@ protected:
     TRegistryFixture fRegistry;
     std::unique_ptr<kSAFTPTController> fController = std::make_unique<kSAFTPTController>();
     std::unique_ptr<kBranchList> fBranches = fController->LoadBranches();
+    bool fKeepsInvoices = (fController->SetKeepInvoices(true), true);
 
     int fNextNumber = 1;
 

@@ -1,11 +1,11 @@
-// The streaming writer of the audit file, held against the text of the document the export builds.
-#include "Cp1252.h"
+// The streaming writer of the audit file: the texts, layout, amounts and dates it writes.
 #include "Exception.h"
-#include "ExportFixture.h"
 #include "TestSupport.h"
+#include "uSAFTPT_Controller.h"
 #include "uSAFTPT_XmlWriter.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 QByteArray Written(const std::function<void(kSaftXmlWriter&)>& aWrite, tkSaftEmptyElements aEmpty = ee_SelfClosing,
@@ -17,35 +17,6 @@ QByteArray Written(const std::function<void(kSaftXmlWriter&)>& aWrite, tkSaftEmp
     writer.Flush();
     EXPECT_EQ(writer.Size(), bytes.size());
     return bytes;
-}
-
-// The document written again through the writer, element by element, as the printer walks it.
-void WriteNode(kSaftXmlWriter& aWriter, const pugi::xml_node& aNode)
-{
-    QString text;
-    bool onlyText = true;
-    for (const pugi::xml_node& child : aNode.children()) {
-        onlyText = onlyText && child.type() == pugi::node_pcdata;
-        text += QString::fromUtf8(child.value());
-    }
-    if (onlyText && !aNode.first_attribute())
-        return aWriter.Element(aNode.name(), text);
-    aWriter.Start(aNode.name());
-    for (const pugi::xml_attribute& a : aNode.attributes())
-        aWriter.Attribute(a.name(), QString::fromUtf8(a.value()));
-    for (const pugi::xml_node& child : aNode.children())
-        WriteNode(aWriter, child);
-    aWriter.End();
-}
-
-QByteArray Rewritten(const pugi::xml_document& aDocument, tkSaftEmptyElements aEmpty)
-{
-    return Written(
-        [&](kSaftXmlWriter& w) {
-            w.Declaration();
-            WriteNode(w, aDocument.document_element());
-        },
-        aEmpty);
 }
 }
 
@@ -70,6 +41,7 @@ TEST(XmlWriter, TextsBecomeWindows1252WithTheirSpecialCharactersEscapedOrLeftOut
         {QStringLiteral("a\tb\r\nc"), "<T>a\tb\r\nc</T>"},         // tab and line ends stay
         {QStringLiteral("a") + QChar(0) + QChar(0x0B) + QChar(0x1F) + u'b', "<T>ab</T>"},
         {QString(QChar(0x01)) + QChar(0x1B), "<T/>"},   // nothing left: an empty element
+        {QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xFFFD) + u'b', "<T>a?b</T>"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Written([&](kSaftXmlWriter& w) { w.Element("T", c.text); }), c.selfClosing + "\r\n")
@@ -157,29 +129,4 @@ TEST(XmlWriter, ASinkThatFailsStopsTheWriting)
     writer.Element("T", QStringLiteral("x"));
     EXPECT_THROW(writer.Flush(), Exception);
     EXPECT_EQ(calls, 1);
-}
-
-// The whole export written again through the writer gives the bytes of Output and of SaveToFile.
-TEST_F(ExportTest, TheWriterGivesTheBytesOfOutputAndOfTheSavedFile)
-{
-    tReceiptDoc named = SimpleSale("12.30");
-    named.CustomerTaxCode = "123456789";
-    named.CustomerName = QString::fromUtf8("Σοφία & <Filhos> \"Lda\" 😀 Œuvre");
-    named.Lines = SaleLine("P2", QString::fromUtf8("Maçã a/>b"), "2", "12.30", "2300");
-    Store(named);
-    tReceiptDoc plain = SimpleSale("1.99");
-    plain.InvoiceNumber = "FR 2024A/2";
-    Store(plain);
-    fRegistry.Execute("update Receipts set FiscalId = '' where Number = 2");   // an empty ATCUD
-    Export();
-
-    const QByteArray output = Cp1252::Encode(fController->Output()) + "\r\n";
-    EXPECT_TRUE(output.contains("<ATCUD/>"));
-    EXPECT_EQ(Rewritten(*fController->Xml(), ee_SelfClosing), output);
-
-    const QString fileName = fRegistry.Path("saved.xml");
-    ASSERT_TRUE(fController->SaveToFile(fileName));
-    const QByteArray saved = ReadFileBytes(fileName);
-    EXPECT_TRUE(saved.contains("<ATCUD></ATCUD>"));
-    EXPECT_EQ(Rewritten(*fController->Xml(), ee_Expanded), saved);
 }

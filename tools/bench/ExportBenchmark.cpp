@@ -1,5 +1,6 @@
-// Times the export of generated registries: loading the receipts, building the document and saving
-// the file, with the receipts per second and the peak memory; beside it, in the same run, the time and
+// Times the export of generated registries as the command line runs it: loading the receipts (each
+// invoice written to the spool as it is converted), writing the audit file and saving it, with the
+// receipts per second and the peak memory; beside it, in the same run, the time and
 // peak memory of merely reading and parsing the same receipts, the floor the export is held against.
 // Times are given by the clock and as processor time, which a busy machine disturbs less.
 // Registries past 100 000 receipts are generated up to that and filled up by copying rows in SQL.
@@ -29,7 +30,8 @@ constexpr int kGeneratedMost = 100000;
 struct tFigures
 {
     int Receipts = 0;
-    double Make = 0, Read = 0, Load = 0, Build = 0, Save = 0;
+    // Load: reading, converting and spooling the invoices; Write: header, master files, the spool copied in.
+    double Make = 0, Read = 0, Load = 0, Write = 0, Save = 0;
     // Processor time, which colleagues' builds on the same machine disturb far less than the clock's.
     double ReadCpu = 0, ExportCpu = 0;
     qint64 FileBytes = 0;
@@ -84,19 +86,21 @@ void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegis
         kSAFTPTController controller;
         std::unique_ptr<kBranchList> branches = controller.LoadBranches();
         QElapsedTimer clock;
-        // The first progress of the writing phase marks the end of the loading.
-        bool loaded = false;
+        // The first progress of the writing phase after the loading's marks the end of the loading.
+        bool loading = false, loaded = false;
         controller.SetOnProgress([&](tkProgressPhase aPhase, int, const QString&) {
-            if (aPhase == pp_Processing && !loaded && controller.SalesInvoices().Count() > 0) {
+            loading = loading || aPhase == pp_Loading;
+            if (aPhase == pp_Processing && loading && !loaded) {
                 aFigures.Load = Seconds(clock);
                 loaded = true;
             }
         });
+        const QString file = QDir(aFolder).filePath(QStringLiteral("audit.xml"));
+        controller.SetOutputTarget(file);
         clock.start();
         controller.Process(branches->Items(0), aRegistry.FirstDay, aRegistry.LastDay);
-        aFigures.Build = Seconds(clock);
-        const QString file = QDir(aFolder).filePath(QStringLiteral("audit.xml"));
-        controller.SaveToFile(file);
+        aFigures.Write = Seconds(clock);
+        controller.SaveOutput(file);
         aFigures.Save = Seconds(clock);
         aFigures.FileBytes = QFileInfo(file).size();
     }
@@ -113,13 +117,13 @@ QString Row(const tFigures& f)
                              .arg(f.Read, 7, 'f', 2)
                              .arg(f.ReadCpu, 6, 'f', 2)
                              .arg(double(f.ReadPeakBytes) / 1e6, 9, 'f', 0);
-    const double exportSeconds = f.Load + f.Build + f.Save;
+    const double exportSeconds = f.Load + f.Write + f.Save;
     if (exportSeconds == 0)
         return read + QStringLiteral("  (export not run)\n");
     return read
            + QStringLiteral("  %1  %2  %3  %4  %5  %6  %7  %8  %9\n")
                  .arg(f.Load, 7, 'f', 2)
-                 .arg(f.Build, 8, 'f', 2)
+                 .arg(f.Write, 8, 'f', 2)
                  .arg(f.Save, 7, 'f', 2)
                  .arg(exportSeconds, 9, 'f', 2)
                  .arg(f.ExportCpu, 6, 'f', 2)
@@ -155,7 +159,7 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {10000, 100000};
 
-    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  load[s]  build[s]  save[s]  export[s]  cpu[s]  receipts/s  "
+    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  load[s]  write[s]  save[s]  export[s]  cpu[s]  receipts/s  "
            "export/read  file[MB]  peak[MB]\n"
            "(export/read compares processor times: the clock's figures move with the machine's other work)\n";
     try {
