@@ -29,9 +29,9 @@ protected:
 
     tProgramRun Run(const QString& aProgram, const QStringList& aArguments, int aExitCode)
     {
-        const tProgramRun run = RunProgram(aProgram, aArguments, fDir.path(),
-                                           {QStringLiteral("SAFT_WINDOWS_DIR=") + fDir.path(),
-                                            QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+        const tProgramRun run = RunProgram(
+            aProgram, aArguments, fDir.path(),
+            {QStringLiteral("SAFT_WINDOWS_DIR=") + fDir.path(), QStringLiteral("QT_QPA_PLATFORM=offscreen")});
         EXPECT_EQ(run.exitCode, aExitCode) << aProgram.toStdString() << '\n' << run.err.toStdString();
         return run;
     }
@@ -45,7 +45,8 @@ protected:
         pugi::xml_document file;
         EXPECT_TRUE(file.load_file(fDir.filePath(kAuditFile).toLocal8Bit().constData()));
         std::map<std::string, std::string> found;
-        for (const pugi::xpath_node& invoice : file.select_nodes("//Invoice[contains(InvoiceNo, 'AM/') or contains(InvoiceNo, 'AR/')]"))
+        for (const pugi::xpath_node& invoice :
+             file.select_nodes("//Invoice[contains(InvoiceNo, 'AM/') or contains(InvoiceNo, 'AR/')]"))
             found[invoice.node().child_value("InvoiceNo")] = invoice.node().child_value("HashControl");
         return found;
     }
