@@ -3,8 +3,6 @@
 #include "Currency.h"
 #include "TestSupport.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -26,15 +24,7 @@ const Currency kCent = Currency::FromRaw(100);
 
 tRun RunAuditExport(const QStringList& aArguments, const QStringList& aEnvironment)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& variable : aEnvironment)
-        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(AUDITEXPORT_EXE), aArguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return RunProgram(QStringLiteral(AUDITEXPORT_EXE), aArguments, {}, aEnvironment);
 }
 
 void ExpectInvoicesAddUp(const QByteArray& aAuditFile)

@@ -2,16 +2,13 @@
 
 // The real program run as a scheduled export runs it, and what every audit file it writes must pass.
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-struct tRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using tRun = tProgramRun;
 
 // Runs auditexport in the current directory; aEnvironment holds further NAME=value variables.
 tRun RunAuditExport(const QStringList& aArguments, const QStringList& aEnvironment = {});
