@@ -1,7 +1,8 @@
 // Times the export of generated registries as the command line runs it: loading the receipts (each
 // invoice written to the spool as it is converted), writing the audit file and saving it, with the
 // receipts per second and the peak memory; beside it, in the same run, the time and
-// peak memory of merely reading and parsing the same receipts, the floor the export is held against.
+// peak memory of merely reading and parsing the same receipts, and the time of merely writing a file of
+// the audit file's size: together the floor the export is held against.
 // Times are given by the clock and as processor time, which a busy machine disturbs less.
 // Registries past 100 000 receipts are generated up to that and filled up by copying rows in SQL.
 // Each step's peak memory is its own (where the system can start the peak over).
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -31,9 +33,10 @@ struct tFigures
 {
     int Receipts = 0;
     // Load: reading, converting and spooling the invoices; Write: header, master files, the spool copied in.
-    double Make = 0, Read = 0, Load = 0, Write = 0, Save = 0;
+    // FileWrite: merely writing as many bytes as the audit file holds.
+    double Make = 0, Read = 0, FileWrite = 0, Load = 0, Write = 0, Save = 0;
     // Processor time, which colleagues' builds on the same machine disturb far less than the clock's.
-    double ReadCpu = 0, ExportCpu = 0;
+    double ReadCpu = 0, FileWriteCpu = 0, ExportCpu = 0;
     qint64 FileBytes = 0;
     qint64 ReadPeakBytes = 0, PeakBytes = 0;
 };
@@ -105,8 +108,30 @@ void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegis
         aFigures.FileBytes = QFileInfo(file).size();
     }
     aFigures.ExportCpu = CpuSecondsSince(cpu);
+    QFile::remove(QDir(aFolder).filePath(QStringLiteral("audit.xml")));   // room for the file write's
     QDir::setCurrent(previous);
     aFigures.PeakBytes = Environment::PeakMemoryBytes();
+}
+
+// Writes aBytes to a new file a megabyte at a time, as the export writes its spool, and removes it.
+void MeasureFileWrite(const QString& aFolder, qint64 aBytes, tFigures& aFigures)
+{
+    const QByteArray chunk(1 << 20, 'x');
+    QFile file(QDir(aFolder).filePath(QStringLiteral("written.bin")));
+    const std::clock_t cpu = std::clock();
+    QElapsedTimer clock;
+    clock.start();
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Unable to write %1: %2").arg(file.fileName(), file.errorString()));
+    for (qint64 left = aBytes; left > 0; left -= chunk.size()) {
+        const qint64 size = std::min<qint64>(left, chunk.size());
+        if (file.write(chunk.constData(), size) != size)
+            throw Exception(QStringLiteral("Unable to write %1: %2").arg(file.fileName(), file.errorString()));
+    }
+    file.close();
+    aFigures.FileWrite = Seconds(clock);
+    aFigures.FileWriteCpu = CpuSecondsSince(cpu);
+    file.remove();
 }
 
 QString Row(const tFigures& f)
@@ -120,8 +145,13 @@ QString Row(const tFigures& f)
     const double exportSeconds = f.Load + f.Write + f.Save;
     if (exportSeconds == 0)
         return read + QStringLiteral("  (export not run)\n");
+    const double floorCpu = f.ReadCpu + f.FileWriteCpu;
     return read
-           + QStringLiteral("  %1  %2  %3  %4  %5  %6  %7  %8  %9\n")
+           + QStringLiteral("  %1  %2  %3  %4  %5  %6  %7  %8  %9  %10  %11  %12  %13  %14\n")
+                 .arg(f.FileWrite, 8, 'f', 2)
+                 .arg(f.FileWriteCpu, 6, 'f', 2)
+                 .arg(f.Read + f.FileWrite, 13, 'f', 2)
+                 .arg(floorCpu, 6, 'f', 2)
                  .arg(f.Load, 7, 'f', 2)
                  .arg(f.Write, 8, 'f', 2)
                  .arg(f.Save, 7, 'f', 2)
@@ -129,6 +159,7 @@ QString Row(const tFigures& f)
                  .arg(f.ExportCpu, 6, 'f', 2)
                  .arg(f.Receipts / exportSeconds, 10, 'f', 0)
                  .arg(f.ExportCpu / f.ReadCpu, 11, 'f', 2)
+                 .arg(f.ExportCpu / floorCpu, 19, 'f', 2)
                  .arg(double(f.FileBytes) / 1e6, 8, 'f', 1)
                  .arg(double(f.PeakBytes) / 1e6, 8, 'f', 0);
 }
@@ -159,9 +190,10 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {10000, 100000};
 
-    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  load[s]  write[s]  save[s]  export[s]  cpu[s]  receipts/s  "
-           "export/read  file[MB]  peak[MB]\n"
-           "(export/read compares processor times: the clock's figures move with the machine's other work)\n";
+    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  fwrite[s]  cpu[s]  read+fwrite[s]  cpu[s]  load[s]  "
+           "write[s]  save[s]  export[s]  cpu[s]  receipts/s  export/read  export/(read+fwrite)  file[MB]  peak[MB]\n"
+           "(fwrite: merely writing a file of the audit file's size; the ratios compare processor times, which\n"
+           " the machine's other work moves less than the clock's)\n";
     try {
         for (int n : counts) {
             tFigures f;
@@ -169,8 +201,10 @@ int main(int argc, char** argv)
             QTemporaryDir dir;
             const tkSampleRegistryOptions registry = MakeRegistry(dir.path(), n, f);
             MeasureRead(registry, n, f);
-            if (!readOnly)
+            if (!readOnly) {
                 MeasureExport(dir.path(), registry, f);
+                MeasureFileWrite(dir.path(), f.FileBytes, f);
+            }
             out << Row(f);
             out.flush();
         }
