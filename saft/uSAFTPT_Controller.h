@@ -179,7 +179,7 @@ private:
     bool ProcessCustomers(kSaftXmlWriter& aWriter);
     bool ProcessProducts(kSaftXmlWriter& aWriter);
     bool ProcessTaxTable(kSaftXmlWriter& aWriter);
-    bool ProcessSalesInvoices(kSaftXmlWriter& aWriter, const tkSaftSpool& aInvoices);
+    bool ProcessSalesInvoices(kSaftXmlWriter& aWriter, tkSaftSpool& aDocument, const tkSaftSpool& aInvoices);
     void WriteInvoice(kSaftXmlWriter& aWriter, const kInvoice& aInvoice) const;
     void Save(const QString& aFileName, bool aExpandEmptyElements) const;
     kTaxTableEntry* GetTaxTableEntry(const QString& aCode, Currency aRate, const QString& aDescription);

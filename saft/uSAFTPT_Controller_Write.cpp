@@ -171,7 +171,7 @@ void kSAFTPTController::WriteDocument(tkSaftSpool& aDocument, const tkSaftSpool&
     ok = ok && ProcessTaxTable(writer);
     writer.End();
     writer.Start("SourceDocuments");
-    ok = ok && ProcessSalesInvoices(writer, aInvoices);
+    ok = ok && ProcessSalesInvoices(writer, aDocument, aInvoices);
     writer.End();
     writer.End();
     writer.Flush();
@@ -272,22 +272,23 @@ bool kSAFTPTController::ProcessTaxTable(kSaftXmlWriter& aWriter)
     return true;
 }
 
-bool kSAFTPTController::ProcessSalesInvoices(kSaftXmlWriter& aWriter, const tkSaftSpool& aInvoices)
+bool kSAFTPTController::ProcessSalesInvoices(kSaftXmlWriter& aWriter, tkSaftSpool& aDocument,
+                                             const tkSaftSpool& aInvoices)
 {
     aWriter.Start("SalesInvoices");
     aWriter.Integer("NumberOfEntries", fNumberOfEntries);
     aWriter.Amount("TotalDebit", 2, fTotalDebit);
     aWriter.Amount("TotalCredit", 2, fTotalCredit);
-    // The invoices were written as they were converted: they are copied in, with the progress each
-    // percentage of them made when it was written.
-    const auto sink = [&aWriter](QByteArrayView aBytes) { aWriter.Raw(aBytes); };
+    // The invoices were written as they were converted: the system copies them in behind what the writer
+    // holds, with the progress each percentage of them made when it was written.
+    aWriter.Flush();
     qint64 copied = 0;
     for (const tkProgressMark& mark : fInvoiceMarks) {
-        aInvoices.Read(copied, mark.Offset, sink);
+        aDocument.Append(aInvoices, copied, mark.Offset);
         copied = mark.Offset;
         Progress(pp_Processing, mark.Percent, QStringLiteral("Processing Sales Invoices"));
     }
-    aInvoices.Read(copied, aInvoices.Size(), sink);
+    aDocument.Append(aInvoices, copied, aInvoices.Size());
     aWriter.End();
     return true;
 }

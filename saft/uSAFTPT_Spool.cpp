@@ -1,6 +1,7 @@
 #include "uSAFTPT_Spool.h"
 
 #include "Exception.h"
+#include "FileRangeCopy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,14 @@ void tkSaftSpool::Write(QByteArrayView aBytes)
     if ((fFile->pos() != fSize && !fFile->seek(fSize)) || fFile->write(aBytes.data(), aBytes.size()) != aBytes.size())
         Fail();
     fSize += aBytes.size();
+}
+
+void tkSaftSpool::Append(const tkSaftSpool& aOther, qint64 aFrom, qint64 aTo)
+{
+    QString reason;
+    if (!CopyFileRange(*aOther.fFile, aFrom, *fFile, fSize, aTo - aFrom, reason))
+        Fail(reason);
+    fSize += aTo - aFrom;
 }
 
 void tkSaftSpool::Read(qint64 aFrom, qint64 aTo, const std::function<void(const QByteArray&)>& aSink) const
@@ -86,8 +95,12 @@ bool tkSaftSpool::TryMoveTo(const QString& aFileName)
 
 void tkSaftSpool::Fail() const
 {
+    Fail(fFile->errorString());
+}
+
+void tkSaftSpool::Fail(const QString& aReason) const
+{
     // The template names the folder without giving the unnamed file a name.
     const QString name = fFile->fileTemplate();
-    throw Exception(QStringLiteral("Unable to write the file \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(name), fFile->errorString()));
+    throw Exception(QStringLiteral("Unable to write the file \"%1\": %2").arg(QDir::toNativeSeparators(name), aReason));
 }

@@ -26,6 +26,9 @@ public:
 
     // Appends; raises as the constructor does.
     void Write(QByteArrayView aBytes);
+    // Appends the bytes of aOther from aFrom up to aTo, copied by the system where it can; raises as
+    // the constructor does.
+    void Append(const tkSaftSpool& aOther, qint64 aFrom, qint64 aTo);
     // Hands the bytes from aFrom up to aTo to aSink, a megabyte at a time.
     void Read(qint64 aFrom, qint64 aTo, const std::function<void(const QByteArray&)>& aSink) const;
     QByteArray Read(qint64 aFrom, qint64 aTo) const;
@@ -40,6 +43,7 @@ public:
 
 private:
     [[noreturn]] void Fail() const;
+    [[noreturn]] void Fail(const QString& aReason) const;
 
     // The file a name leads to, links followed.
     static QString Resolved(const QString& aFileName);

@@ -149,13 +149,6 @@ void kSaftXmlWriter::Flag(std::string_view aName, bool aValue)
     AsciiElement(aName, &digit, &digit + 1);
 }
 
-void kSaftXmlWriter::Raw(QByteArrayView aBytes)
-{
-    Flush();
-    fSink(aBytes);
-    fFlushed += aBytes.size();
-}
-
 void kSaftXmlWriter::Flush()
 {
     if (fBuffer.isEmpty())

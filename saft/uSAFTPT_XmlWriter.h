@@ -50,9 +50,6 @@ public:
     void DateTime(std::string_view aName, TDateTime aValue);   // yyyy-mm-ddThh:nn:ss
     void Flag(std::string_view aName, bool aValue);            // 1 or 0
 
-    // Bytes already laid out as this writer lays them out (a part written on its own), handed to the
-    // sink after what is buffered.
-    void Raw(QByteArrayView aBytes);
     // Hands what is buffered to the sink. The writer flushes by itself past a megabyte.
     void Flush();
     // Bytes written so far, flushed or not.
