@@ -619,8 +619,10 @@ bool kSAFTPTController::GetInvoice(const QString&, const QString& aNumber, TDate
 {
     if (!IsPlainNumber(aNumber))
         throw Exception(QStringLiteral("Receipt number \"%1\" is not a plain number").arg(aNumber));
-    auto rows = fProxy->CreateDataset(QStringLiteral("select * from Receipts where Number=") + aNumber
-                                      + QStringLiteral(" and ReceiptDateTime=") + SqlDateTime(aDateTime));
+    // Only the two columns wanted: the stored document itself is the row's largest by far.
+    auto rows =
+        fProxy->CreateDataset(QStringLiteral("select ReceiptNumber, ReceiptDateTime from Receipts where Number=")
+                              + aNumber + QStringLiteral(" and ReceiptDateTime=") + SqlDateTime(aDateTime));
     if (rows->Eof())
         return false;
     aInvoiceNumber = rows->FieldByName(QStringLiteral("ReceiptNumber")).AsString();
