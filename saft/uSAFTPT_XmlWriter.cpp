@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 #include "FixedText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -39,7 +40,7 @@ bool DateChars(TDateTime aValue, char*& aOut)
 kSaftXmlWriter::kSaftXmlWriter(tkSaftByteSink aSink, tkSaftEmptyElements aEmpty, int aDepth)
     : fSink(std::move(aSink)), fEmpty(aEmpty), fDepth(aDepth)
 {
-    fBuffer.reserve(kFlushBytes + 4096);
+    fBuffer.resize(size_t(kFlushBytes + 4096));
 }
 
 kSaftXmlWriter::~kSaftXmlWriter() = default;
@@ -54,7 +55,7 @@ void kSaftXmlWriter::Start(std::string_view aName)
 {
     CloseStartTag();
     Indent();
-    fBuffer += '<';
+    Put('<');
     Put(aName);
     fStartTagOpen = true;
     fOpen.emplace_back(aName);
@@ -65,11 +66,11 @@ void kSaftXmlWriter::Attribute(std::string_view aName, QStringView aValue)
 {
     if (!fStartTagOpen)
         throw std::logic_error("kSaftXmlWriter: an attribute outside a start tag");
-    fBuffer += ' ';
+    Put(' ');
     Put(aName);
     Put("=\"");
     AppendText(aValue);
-    fBuffer += '"';
+    Put('"');
 }
 
 void kSaftXmlWriter::End()
@@ -85,13 +86,13 @@ void kSaftXmlWriter::End()
         } else {
             Put("></");
             Put(name);
-            fBuffer += '>';
+            Put('>');
         }
     } else {
         Indent();
         Put("</");
         Put(name);
-        fBuffer += '>';
+        Put('>');
     }
     fOpen.pop_back();
     EndLine();
@@ -151,11 +152,11 @@ void kSaftXmlWriter::Flag(std::string_view aName, bool aValue)
 
 void kSaftXmlWriter::Flush()
 {
-    if (fBuffer.isEmpty())
+    if (fUsed == 0)
         return;
-    fSink(fBuffer);
-    fFlushed += fBuffer.size();
-    fBuffer.clear();
+    fSink(QByteArrayView(fBuffer.data(), fUsed));
+    fFlushed += fUsed;
+    fUsed = 0;
 }
 
 void kSaftXmlWriter::CloseStartTag()
@@ -163,7 +164,7 @@ void kSaftXmlWriter::CloseStartTag()
     if (!fStartTagOpen)
         return;
     fStartTagOpen = false;
-    fBuffer += '>';
+    Put('>');
     EndLine();
 }
 
@@ -178,22 +179,22 @@ void kSaftXmlWriter::OpenLeaf(std::string_view aName)
 {
     CloseStartTag();
     Indent();
-    fBuffer += '<';
+    Put('<');
     Put(aName);
-    fLeafMark = fBuffer.size();
-    fBuffer += '>';
+    fLeafMark = fUsed;
+    Put('>');
 }
 
 void kSaftXmlWriter::CloseLeaf(std::string_view aName)
 {
     // Nothing written after the start tag (no text, or only characters left out): an empty element.
-    if (fBuffer.size() == fLeafMark + 1 && fEmpty == ee_SelfClosing) {
-        fBuffer.resize(fLeafMark);
+    if (fUsed == fLeafMark + 1 && fEmpty == ee_SelfClosing) {
+        fUsed = fLeafMark;
         Put("/>");
     } else {
         Put("</");
         Put(aName);
-        fBuffer += '>';
+        Put('>');
     }
     EndLine();
 }
@@ -207,9 +208,7 @@ void kSaftXmlWriter::AsciiElement(std::string_view aName, const char* aFirst, co
 
 void kSaftXmlWriter::AppendText(QStringView aText)
 {
-    const qsizetype start = fBuffer.size();
-    fBuffer.resize(start + aText.size() * kMaxBytesPerUnit);
-    char* out = fBuffer.data() + start;
+    char* out = Room(aText.size() * kMaxBytesPerUnit);
     const char16_t* p = aText.utf16();
     const char16_t* const end = p + aText.size();
     auto put = [&out](const char* aText, int aSize) {
@@ -239,21 +238,33 @@ void kSaftXmlWriter::AppendText(QStringView aText)
         const int byte = Cp1252::ByteOf(c);
         *out++ = byte < 0 ? '?' : char(byte);
     }
-    fBuffer.resize(out - fBuffer.data());
+    fUsed = out - fBuffer.data();
+}
+
+char* kSaftXmlWriter::Room(qsizetype aBytes)
+{
+    // The buffer is allocated whole and grows only for a text longer than its spare room: the few bytes
+    // of a tag go in without the bookkeeping of a resize.
+    if (fUsed + aBytes > qsizetype(fBuffer.size()))
+        fBuffer.resize(size_t(std::max(fUsed + aBytes, qsizetype(fBuffer.size()) * 2)));
+    return fBuffer.data() + fUsed;
 }
 
 void kSaftXmlWriter::Put(std::string_view aBytes)
 {
-    // Straight into the buffer: appending through the byte array's general insertion costs more than the
-    // copy itself for these few bytes at a time.
-    const qsizetype at = fBuffer.size();
-    fBuffer.resize(at + qsizetype(aBytes.size()));
-    std::memcpy(fBuffer.data() + at, aBytes.data(), aBytes.size());
+    std::memcpy(Room(qsizetype(aBytes.size())), aBytes.data(), aBytes.size());
+    fUsed += qsizetype(aBytes.size());
+}
+
+void kSaftXmlWriter::Put(char aByte)
+{
+    *Room(1) = aByte;
+    ++fUsed;
 }
 
 void kSaftXmlWriter::EndLine()
 {
     Put("\r\n");
-    if (fBuffer.size() >= kFlushBytes)
+    if (fUsed >= kFlushBytes)
         Flush();
 }

@@ -7,7 +7,6 @@
 #include "Currency.h"
 #include "TDateTime.h"
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QStringView>
 #include <functional>
@@ -53,7 +52,7 @@ public:
     // Hands what is buffered to the sink. The writer flushes by itself past a megabyte.
     void Flush();
     // Bytes written so far, flushed or not.
-    qint64 Size() const { return fFlushed + fBuffer.size(); }
+    qint64 Size() const { return fFlushed + fUsed; }
 
 private:
     void CloseStartTag();
@@ -63,7 +62,10 @@ private:
     void AsciiElement(std::string_view aName, const char* aFirst, const char* aLast);
     void AppendText(QStringView aText);
     void EndLine();
+    // Room for aBytes more after what is written, the buffer grown if need be.
+    char* Room(qsizetype aBytes);
     void Put(std::string_view aBytes);
+    void Put(char aByte);
 
     tkSaftByteSink fSink;
     tkSaftEmptyElements fEmpty;
@@ -71,6 +73,7 @@ private:
     bool fStartTagOpen = false;
     qsizetype fLeafMark = 0;
     std::vector<std::string> fOpen;   // names of the open elements, innermost last
-    QByteArray fBuffer;
+    std::vector<char> fBuffer;        // the first fUsed bytes are written, not yet flushed
+    qsizetype fUsed = 0;
     qint64 fFlushed = 0;
 };
