@@ -89,13 +89,29 @@ bool HoldsUnfitCharacters(const char* aUtf8)
 // character reference ("&#") that could stand for one. A quick look that spares most documents the walk.
 bool MayHoldUnfitCharacters(QStringView aXml)
 {
-    char16_t previous = 0;
-    for (const QChar ch : aXml) {
-        const char16_t c = ch.unicode();
-        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c >= 0xFFFE || (c == u'#' && previous == u'&'))
+    // Every character of every document is looked at: a block at a time without a branch per character,
+    // which the compiler can turn into vector code, then the rare "&" found by the library's own search.
+    constexpr qsizetype kBlock = 64;
+    // Below 0x20 or from 0xFFFE on is one comparison once shifted by 2 (the two wrap round to 0 and 1);
+    // bitwise operators only, no branch.
+    const auto unfit = [](char16_t c) {
+        return unsigned(char16_t(c + 2) < 0x22) & unsigned(c != u'\t') & unsigned(c != u'\n') & unsigned(c != u'\r');
+    };
+    const char16_t* const text = aXml.utf16();
+    const qsizetype whole = aXml.size() - aXml.size() % kBlock;
+    for (qsizetype at = 0; at < whole; at += kBlock) {
+        unsigned found = 0;
+        for (qsizetype k = 0; k < kBlock; ++k)
+            found |= unfit(text[at + k]);
+        if (found)
             return true;
-        previous = c;
     }
+    for (qsizetype at = whole; at < aXml.size(); ++at)
+        if (unfit(text[at]))
+            return true;
+    for (qsizetype at = aXml.indexOf(u'&'); at >= 0 && at + 1 < aXml.size(); at = aXml.indexOf(u'&', at + 1))
+        if (aXml[at + 1] == u'#')
+            return true;
     return false;
 }
 

@@ -2,7 +2,11 @@
 #include "Exception.h"
 #include "ExportFixture.h"
 #include "TestSupport.h"
+#include "uTK_Base.h"
 #include "uTkReceipt.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 Currency Money(const char* aText)
@@ -285,4 +289,39 @@ TEST_F(ExportTest, ACompanyIdWithAQuoteIsQuoted)
     ASSERT_NE(company, nullptr);
     EXPECT_EQ(company->Name(), "Quoted");
     EXPECT_EQ(fController->GetCompanyById("x' or '1'='1"), nullptr);
+}
+
+// The log names every document that loses characters, wherever the character stands in the stored text,
+// and no other.
+TEST_F(ExportTest, DocumentsLosingCharactersAreNamedInTheLog)
+{
+    QTemporaryDir logs;
+    auto app = std::make_unique<tTK_Application>();
+    app->ChangeLogDirectory(logs.path());
+
+    QStringList expected;
+    const auto storeWith = [&](const QString& aDescription, const QString& aExtra, bool aLoses) {
+        tReceiptDoc doc = SimpleSale("1");
+        doc.InvoiceNumber = QStringLiteral("FR 2024A/%1").arg(fNextNumber);
+        doc.Lines = SaleLine("P1", aDescription, "1", "1", "2300");
+        doc.Extra = aExtra;
+        Store(doc);
+        if (aLoses)
+            expected << doc.InvoiceNumber;
+    };
+    storeWith(QStringLiteral("Plain & simple \t text"), {}, false);
+    // The character walks across more than one stretch of 64 characters of the stored text.
+    for (int pad = 0; pad <= 64; ++pad)
+        storeWith(QString(pad, u'x') + QChar(pad % 2 ? 0x01 : 0x1F), {}, true);
+    storeWith(QStringLiteral("Referred to"), QStringLiteral("<Remark>by reference &#1;</Remark>"), true);
+    Export();
+
+    app.reset();   // the log is complete once the application is gone
+    const QString log = QString::fromUtf8(ReadFileBytes(logs.filePath(GetExeBaseName() + ".log")));
+    const QRegularExpression named(QStringLiteral("Document (.*): characters the audit file cannot carry are left "
+                                                  "out of its texts\r\n"));
+    QStringList logged;
+    for (const QRegularExpressionMatch& match : named.globalMatch(log))
+        logged << match.captured(1);
+    EXPECT_EQ(logged.join(u' '), expected.join(u' '));
 }
