@@ -5,9 +5,8 @@
 #include "TApplication.h"
 #include "uSAFTPTManualDocs01.h"
 #include "uTK_Base.h"
+#include "uWindowPicture.h"
 
-#include <QScreen>
-#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -28,12 +27,5 @@ int main(int argc, char** argv)
         form.grdMain->ClickCheckBox(row);
     form.grdMain->SetCurrentRow(2);
     form.show();
-    int result = 1;
-    // Let the window map and paint before it is read back from the screen.
-    QTimer::singleShot(1500, [&] {
-        result = form.screen()->grabWindow(form.winId()).save(fileName) ? 0 : 1;
-        app.quit();
-    });
-    app.exec();
-    return result;
+    return SaveWindowPicture(app, form, fileName);
 }

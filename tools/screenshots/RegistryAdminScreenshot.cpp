@@ -5,9 +5,8 @@
 #include "TApplication.h"
 #include "uSAFTPSetup01.h"
 #include "uTK_Base.h"
+#include "uWindowPicture.h"
 
-#include <QScreen>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -38,12 +37,5 @@ int main(int argc, char** argv)
     form.show();
     form.btnSeriesClick();
     SelectFirstUsedSeries(*form.CurrentGrid());
-    int result = 1;
-    // Let the window map and paint before it is read back from the screen.
-    QTimer::singleShot(1500, [&] {
-        result = form.screen()->grabWindow(form.winId()).save(fileName) ? 0 : 1;
-        app.quit();
-    });
-    app.exec();
-    return result;
+    return SaveWindowPicture(app, form, fileName);
 }
