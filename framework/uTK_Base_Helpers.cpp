@@ -243,13 +243,17 @@ QString XmlText(const QString& aText)
 
 TDateTime XmlToDateTime(const QString& aText)
 {
+    // A view and the digits summed up: a date is read for every stored receipt, so no copies.
     auto field = [&](int aFrom, int aLength, bool& aOk) {
-        QString part = aText.mid(aFrom - 1, aLength);
+        const QStringView part = QStringView(aText).mid(aFrom - 1, aLength);
         bool ok = !part.isEmpty();
-        for (QChar c : part)
+        int value = 0;
+        for (QChar c : part) {
             ok = ok && c >= u'0' && c <= u'9';
+            value = value * 10 + (c.unicode() - u'0');
+        }
         aOk = aOk && ok;
-        return ok ? part.toInt() : 0;
+        return ok ? value : 0;
     };
     bool ok = true;
     int year = field(1, 4, ok), month = field(6, 2, ok), day = field(9, 2, ok);

@@ -29,10 +29,10 @@ tkReceiptChildren::tkReceiptChildren(pugi::xml_node aParent)
         for (size_t i = hash & fMask;; i = (i + 1) & fMask) {
             tSlot& slot = fSlots[i];
             if (!slot.Node) {
-                slot = {hash, child};
+                slot = {hash, child.internal_object()};
                 break;
             }
-            if (slot.Hash == hash && std::strcmp(slot.Node.name(), name) == 0)
+            if (slot.Hash == hash && std::strcmp(pugi::xml_node(slot.Node).name(), name) == 0)
                 break;   // a later child of a name already seen
         }
     }
@@ -44,7 +44,7 @@ pugi::xml_node tkReceiptChildren::Node(tkChildName aName) const
         const tSlot& slot = fSlots[i];
         if (!slot.Node)
             return {};
-        if (slot.Hash == aName.Hash() && std::strcmp(slot.Node.name(), aName.Name()) == 0)
-            return slot.Node;
+        if (slot.Hash == aName.Hash() && std::strcmp(pugi::xml_node(slot.Node).name(), aName.Name()) == 0)
+            return pugi::xml_node(slot.Node);
     }
 }

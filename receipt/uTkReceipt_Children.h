@@ -50,10 +50,11 @@ public:
     int32_t AsInteger(tkChildName aName) const;
 
 private:
+    // Trivial, so that the inline slots are not constructed before the ones in use are cleared.
     struct tSlot
     {
         uint32_t Hash;
-        pugi::xml_node Node;
+        pugi::xml_node_struct* Node;
     };
     static constexpr size_t kInlineSlots = 64;
 

@@ -4,6 +4,7 @@
 #include "Exception.h"
 #include "uTK_Base.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -15,26 +16,33 @@ struct Code
     const char16_t* Text;   // as written; read in any letter case
 };
 
-// aLowered (already lower case) equals the ASCII code aText in lower case.
-bool EqualsLowered(QStringView aLowered, const char16_t* aText)
+char16_t AsciiLower(char16_t c)
 {
-    qsizetype i = 0;
-    for (; aText[i]; ++i) {
-        char16_t c = aText[i];
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-        if (i >= aLowered.size() || aLowered[i] != c)
-            return false;
-    }
-    return i == aLowered.size();
+    return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
 }
 
-// Codes written as the empty text are never read back.
-template <class E, size_t N>
-std::optional<E> Find(const Code<E> (&aTable)[N], QStringView aLowered)
+// aText equals the ASCII code aCode, both in lower case. No lower case letter outside ASCII has an
+// ASCII capital, so this also holds for a text Qt has already lowered.
+bool EqualsFolded(QStringView aText, const char16_t* aCode)
 {
+    qsizetype i = 0;
+    for (; aCode[i]; ++i)
+        if (i >= aText.size() || AsciiLower(aText[i].unicode()) != AsciiLower(aCode[i]))
+            return false;
+    return i == aText.size();
+}
+
+// The code of aText in any letter case. Codes written as the empty text are never read back.
+template <class E, size_t N>
+std::optional<E> Find(const Code<E> (&aTable)[N], QStringView aText)
+{
+    // ASCII text, as codes nearly always are, is compared as it stands; any other as Qt lowers it,
+    // since a few letters outside ASCII lower to ASCII ones.
+    const bool ascii = std::all_of(aText.begin(), aText.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString lowered = ascii ? QString() : aText.toString().toLower();
+    const QStringView text = ascii ? aText : QStringView(lowered);
     for (const Code<E>& code : aTable)
-        if (*code.Text && EqualsLowered(aLowered, code.Text))
+        if (*code.Text && EqualsFolded(text, code.Text))
             return code.Value;
     return std::nullopt;
 }
@@ -42,10 +50,9 @@ std::optional<E> Find(const Code<E> (&aTable)[N], QStringView aLowered)
 template <class E, size_t N>
 E Decode(const Code<E> (&aTable)[N], const QString& aText, const char16_t* aMessage)
 {
-    const QString lowered = aText.toLower();
-    if (std::optional<E> value = Find(aTable, lowered))
+    if (std::optional<E> value = Find(aTable, aText))
         return *value;
-    throw Exception(FormatText(QString::fromUtf16(aMessage), {lowered}));
+    throw Exception(FormatText(QString::fromUtf16(aMessage), {aText.toLower()}));
 }
 
 template <class E, size_t N>
@@ -84,6 +91,10 @@ const Code<tkReceiptLineType> kLineTypes[] = {
     {rlt_MarkupAmountOnSubtotal, u"markupamountonsubtotal"},
     {rlt_MarkupPercentageOnSubTotal, u"markuppercentageonsubtotal"},
     {rlt_CollectAmount, u"collectamount"},
+};
+
+const Code<tkReceiptLineAttribute> kLineAttributes[] = {
+    {rla_Product, u"product"},
 };
 
 const Code<tkReceiptPaymentType> kPaymentTypes[] = {
@@ -189,7 +200,7 @@ QString krptUtil::EncodePaymentType(tkReceiptPaymentType aValue)
 
 tkReceiptReferenceType krptUtil::DecodeReferenceType(const QString& aText)
 {
-    return Find(kReferenceTypes, aText.toLower()).value_or(rrt_OriginalReceipt);
+    return Find(kReferenceTypes, aText).value_or(rrt_OriginalReceipt);
 }
 
 QString krptUtil::EncodeReferenceType(tkReceiptReferenceType aValue)
@@ -269,7 +280,7 @@ QString krptUtil::EncodeImageSource(tkReceiptMessageImageSource aValue)
 
 tkReceiptLineAttribute krptUtil::DecodeLineAttribute(const QString& aText)
 {
-    return aText.toLower() == u"product" ? rla_Product : rla_Service;
+    return Find(kLineAttributes, aText).value_or(rla_Service);
 }
 
 tkEJReportType krptUtil::DecodeEJReportType(const QString& aText)

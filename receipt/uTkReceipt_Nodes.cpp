@@ -5,6 +5,7 @@
 #include "uTK_Base.h"
 #include "uTkReceipt_Children.h"
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -36,9 +37,40 @@ std::optional<bool> NonZeroDecimal(QStringView aText)
     return digit ? std::optional<bool>(nonZero) : std::nullopt;
 }
 
-bool ToBoolean(const QString& aText)
+// A node's text for the conversions of numbers, dates and flags: short ASCII text, which is what they
+// nearly always get, widened on the stack; anything else converted as NodeValue converts it.
+class tkValueText
 {
-    const QString text = aText.trimmed();
+public:
+    explicit tkValueText(pugi::xml_node aNode)
+    {
+        const char* utf8 = kReceiptXml::NodeUtf8(aNode);
+        if (!utf8)
+            return;
+        size_t n = 0;
+        for (; utf8[n] && n < fInline.size() && uchar(utf8[n]) < 0x80; ++n)
+            fInline[n] = char16_t(utf8[n]);
+        if (utf8[n]) {
+            fText = QString::fromUtf8(utf8);
+            fView = fText;
+        } else {
+            fView = QStringView(fInline.data(), qsizetype(n));
+        }
+    }
+    tkValueText(const tkValueText&) = delete;
+    tkValueText& operator=(const tkValueText&) = delete;
+
+    QStringView View() const { return fView; }
+
+private:
+    std::array<char16_t, 40> fInline;
+    QString fText;
+    QStringView fView;
+};
+
+bool ToBoolean(QStringView aText)
+{
+    const QStringView text = aText.trimmed();
     if (text.compare(u"true", Qt::CaseInsensitive) == 0)
         return true;
     if (text.compare(u"false", Qt::CaseInsensitive) == 0)
@@ -48,7 +80,7 @@ bool ToBoolean(const QString& aText)
     throw Exception(QStringLiteral("'%1' is not a valid boolean value").arg(aText));
 }
 
-int32_t ToInteger(const QString& aText)
+int32_t ToInteger(QStringView aText)
 {
     bool ok = false;
     const int value = aText.toInt(&ok, 10);
@@ -57,59 +89,76 @@ int32_t ToInteger(const QString& aText)
     return value;
 }
 
-// The value of the child converted by aConvert; aMissing when there is no such child. Errors of the
-// value or its conversion name the node.
+// The value of the child read by aRead; aMissing when there is no such child. Errors of the value
+// or its conversion name the node.
 template <class T, class F>
-T ReadChild(pugi::xml_node aNode, const char* aNodeName, const char* aKind, T aMissing, F aConvert)
+T ReadChild(pugi::xml_node aNode, const char* aNodeName, const char* aKind, T aMissing, F aRead)
 {
     if (!aNode)
         return aMissing;
     try {
-        return aConvert(kReceiptXml::NodeValue(aNode));
+        return aRead(aNode);
     } catch (const Exception& e) {
         Fail(aNodeName, aKind, e);
     }
 }
 
+// As ReadChild, the node's text converted by aConvert.
+template <class T, class F>
+T ConvertChild(pugi::xml_node aNode, const char* aNodeName, const char* aKind, T aMissing, F aConvert)
+{
+    return ReadChild(aNode, aNodeName, aKind, aMissing, [&aConvert](pugi::xml_node aChild) {
+        const tkValueText text(aChild);
+        return aConvert(text.View());
+    });
+}
+
 QString StringOf(pugi::xml_node aNode, const char* aNodeName)
 {
-    return ReadChild(aNode, aNodeName, "string", QString(), [](const QString& aText) { return aText; });
+    return ReadChild(aNode, aNodeName, "string", QString(), kReceiptXml::NodeValue);
 }
 
 bool BooleanOf(pugi::xml_node aNode, const char* aNodeName, bool aDefaultValue)
 {
-    return ReadChild(aNode, aNodeName, "boolean", aDefaultValue, ToBoolean);
+    return ConvertChild(aNode, aNodeName, "boolean", aDefaultValue, ToBoolean);
 }
 
 Currency CurrencyOf(pugi::xml_node aNode, const char* aNodeName)
 {
-    return ReadChild(aNode, aNodeName, "currency", Currency(),
-                     [](const QString& aText) { return aText.isEmpty() ? Currency() : Currency::Parse(aText); });
+    return ConvertChild(aNode, aNodeName, "currency", Currency(),
+                        [](QStringView aText) { return aText.isEmpty() ? Currency() : Currency::Parse(aText); });
 }
 
 TDateTime DateTimeOf(pugi::xml_node aNode, const char* aNodeName)
 {
-    return ReadChild(aNode, aNodeName, "datetime", TDateTime(), XmlToDateTime);
+    return ReadChild(aNode, aNodeName, "datetime", TDateTime(),
+                     [](pugi::xml_node aChild) { return XmlToDateTime(kReceiptXml::NodeValue(aChild)); });
 }
 
 int32_t IntegerOf(pugi::xml_node aNode, const char* aNodeName)
 {
-    return ReadChild(aNode, aNodeName, "integer", int32_t(0),
-                     [](const QString& aText) { return aText.isEmpty() ? 0 : ToInteger(aText); });
+    return ConvertChild(aNode, aNodeName, "integer", int32_t(0),
+                        [](QStringView aText) { return aText.isEmpty() ? 0 : ToInteger(aText); });
 }
 
 }
 
 QString kReceiptXml::NodeValue(pugi::xml_node aNode)
 {
+    const char* utf8 = NodeUtf8(aNode);
+    return utf8 ? QString::fromUtf8(utf8) : QString();
+}
+
+const char* kReceiptXml::NodeUtf8(pugi::xml_node aNode)
+{
     if (aNode.type() != pugi::node_element)
-        return QString::fromUtf8(aNode.value());
+        return aNode.value();
     const pugi::xml_node text = aNode.first_child();
     if (!text)
-        return {};
+        return nullptr;
     if ((text.type() != pugi::node_pcdata && text.type() != pugi::node_cdata) || text.next_sibling())
         throw Exception(QStringLiteral("Element \"%1\" does not contain a single text node").arg(NodeName(aNode)));
-    return QString::fromUtf8(text.value());
+    return text.value();
 }
 
 QString kReceiptXml::NodeName(pugi::xml_node aNode)

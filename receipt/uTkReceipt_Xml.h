@@ -18,6 +18,8 @@ public:
     // The DOM's value of a node: a text node's text; for an element, empty without content and its
     // one text or CDATA child otherwise. Raises for an element of any other content.
     static QString NodeValue(pugi::xml_node aNode);
+    // The same value as the parser's UTF-8 bytes, nullptr where NodeValue is a null string.
+    static const char* NodeUtf8(pugi::xml_node aNode);
     // The DOM's name of a node: the element name, or "#text" / "#cdata-section".
     static QString NodeName(pugi::xml_node aNode);
 

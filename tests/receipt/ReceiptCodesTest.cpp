@@ -64,6 +64,14 @@ TEST(ReceiptCodes, DecodersWithoutEncoder)
     EXPECT_EQ(U::DecodeEJRequestType(u"XML"_s), ej_xml);
 }
 
+TEST(ReceiptCodes, TextsOutsideAsciiAreReadInLowerCase)
+{
+    using U = krptUtil;
+    EXPECT_EQ(U::DecodeLineType(u"MAR\u212AUPAMOUNT"_s), rlt_MarkupAmount);   // the Kelvin sign lowers to k
+    EXPECT_EQ(U::DecodeLineAttribute(u"PRODUCT\u00C9"_s), rla_Service);
+    EXPECT_EQ(ErrorOf([] { U::DecodeTaxType(u"VAT\u00C9"_s); }), u"TaxType vat\u00E9 is invalid"_s);
+}
+
 TEST(ReceiptCodes, DefaultsOfTheLenientDecoders)
 {
     for (const char* text : {"ORIGINAL", "originalreceipt", "", "eft"})

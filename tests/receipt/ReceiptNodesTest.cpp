@@ -77,6 +77,11 @@ TEST(ReceiptNodes, FlagsAndIntegers)
     for (const char* text : {"false", "FALSE", "0", "0.00", "-0"})
         EXPECT_FALSE(krptUtil::GetNodeValueAsBoolean(Parent(u"<F>%1</F>"_s.arg(QLatin1String(text))).Node(), "F", true))
             << text;
+    // Texts up to 40 characters and longer or non-ASCII ones are converted by different paths.
+    for (qsizetype padding : {36, 37, 60}) {
+        const QString text = QString(padding, u' ') + u"true"_s;
+        EXPECT_TRUE(krptUtil::GetNodeValueAsBoolean(Parent(u"<F>%1</F>"_s.arg(text)).Node(), "F", false)) << padding;
+    }
     EXPECT_EQ(krptUtil::GetNodeValueAsInteger(Parent(u"<I>-42</I>"_s).Node(), "I"), -42);
     EXPECT_EQ(krptUtil::GetNodeValueAsInteger(Parent(u"<I>2147483647</I>"_s).Node(), "I"), 2147483647);
 }
@@ -112,6 +117,8 @@ TEST(ReceiptNodes, ConversionErrorsNameTheNodeAndTheCause)
          "Error in processing node I as integer.\r\n'1.5' is not a valid integer value"},
         {"<I>2147483648</I>", [](auto n) { U::GetNodeValueAsInteger(n, "I"); },
          "Error in processing node I as integer.\r\n'2147483648' is not a valid integer value"},
+        {"<M>1€</M>", [](auto n) { U::GetNodeValueAsCurrency(n, "M"); },
+         "Error in processing node M as currency.\r\n'1€' is not a valid floating point value"},
         {"<D>2024-03-15</D>", [](auto n) { U::GetNodeValueAsDateTime(n, "D"); },
          "Error in processing node D as datetime.\r\nDateTime Format invalid: [2024-03-15]"},
         {"<D/>", [](auto n) { U::GetNodeValueAsDateTime(n, "D"); },
@@ -124,8 +131,8 @@ TEST(ReceiptNodes, ConversionErrorsNameTheNodeAndTheCause)
          "Error in processing node M as currency.\r\nElement \"M\" does not contain a single text node"},
     };
     for (const Case& c : cases) {
-        const Parent p(QString::fromLatin1(c.children));
-        EXPECT_EQ(ErrorOf([&] { c.read(p.Node()); }), QString::fromLatin1(c.message)) << c.children;
+        const Parent p(QString::fromUtf8(c.children));
+        EXPECT_EQ(ErrorOf([&] { c.read(p.Node()); }), QString::fromUtf8(c.message)) << c.children;
     }
     EXPECT_EQ(U::TryGetNodeValueAsDateTime(Parent(u"<D>garbage</D>"_s).Node(), "D"), TDateTime());
 }
