@@ -181,6 +181,9 @@ private:
     bool ProcessTaxTable(kSaftXmlWriter& aWriter);
     bool ProcessSalesInvoices(kSaftXmlWriter& aWriter, tkSaftSpool& aDocument, const tkSaftSpool& aInvoices);
     void WriteInvoice(kSaftXmlWriter& aWriter, const kInvoice& aInvoice) const;
+    // A credit note books a line worth nothing on its debit side, any other document on its credit side.
+    void WriteInvoiceLine(kSaftXmlWriter& aWriter, const kInvoiceLine& aLine, bool aCreditNote) const;
+    void WriteDocumentTotals(kSaftXmlWriter& aWriter, const kInvoice& aInvoice) const;
     void Save(const QString& aFileName, bool aExpandEmptyElements) const;
     kTaxTableEntry* GetTaxTableEntry(const QString& aCode, Currency aRate, const QString& aDescription);
     // The tax country or region of the branch being exported (empty before the first export).

@@ -318,50 +318,59 @@ void kSAFTPTController::WriteInvoice(kSaftXmlWriter& aWriter, const kInvoice& aI
     aWriter.Element("CustomerID", aInvoice.CustomerId());
 
     const bool creditNote = aInvoice.InvoiceType() == it_NotaDeCredito;
-    for (const auto& line : aInvoice.Lines()) {
-        aWriter.Start("Line");
-        aWriter.Integer("LineNumber", line->LineNumber());
-        aWriter.Element("ProductCode", line->ProductCode());
-        aWriter.Element("ProductDescription", line->ProductDescription());
-        aWriter.Amount("Quantity", 2, line->Quantity());
-        aWriter.Element("UnitOfMeasure", line->UnitOfMeasure());
-        aWriter.Amount("UnitPrice", 4, line->UnitPrice());
-        aWriter.Date("TaxPointDate", line->TaxPointDate());
-        if (!line->ReferenceInvoiceNumber().isEmpty()) {
-            aWriter.Start("References");
-            aWriter.Element("Reference", line->ReferenceInvoiceNumber());
-            aWriter.Element("Reason", u"Mercadorias Devolvidas");
-            aWriter.End();
-        }
-        aWriter.Element("Description", line->Description());
-        const bool debit = line->DebitAmount() != Currency();
-        const bool credit = line->CreditAmount() != Currency();
-        // The file must carry one of the two amounts: a line worth nothing shows its zero on the
-        // side its document type books it.
-        if (debit || (!credit && creditNote))
-            aWriter.Amount("DebitAmount", 4, line->DebitAmount());
-        if (credit || (!debit && !creditNote))
-            aWriter.Amount("CreditAmount", 4, line->CreditAmount());
-        aWriter.Start("Tax");
-        aWriter.Element("TaxType", line->TaxTypeTostring());
-        aWriter.Element("TaxCountryRegion", line->TaxCountryRegion());
-        // A line of a model filled elsewhere may name no entry: its own code then.
-        const kTaxTableEntry* entry = fTaxTable->GetByCode(line->TaxCode());
-        aWriter.Element("TaxCode", kTaxTableEntry::TaxPTCodeTostring(entry ? entry->TaxPTCode() : line->TaxPTCode()));
-        aWriter.Amount("TaxPercentage", 2, line->TaxPercentage());
-        if (line->TaxAmount() != Currency())
-            aWriter.Amount("TaxAmount", 4, line->TaxAmount());
-        aWriter.End();
-        if (!line->TaxExemptionReason().isEmpty())
-            aWriter.Element("TaxExemptionReason", line->TaxExemptionReason());
-        if (!line->TaxExemptionCode().isEmpty())
-            aWriter.Element("TaxExemptionCode", line->TaxExemptionCode());
-        // A markup makes the amount negative, which the file cannot hold: only discounts are written.
-        if (line->SettlementAmount() > Currency())
-            aWriter.Amount("SettlementAmount", 4, line->SettlementAmount());
+    for (const auto& line : aInvoice.Lines())
+        WriteInvoiceLine(aWriter, *line, creditNote);
+    WriteDocumentTotals(aWriter, aInvoice);
+    aWriter.End();
+}
+
+void kSAFTPTController::WriteInvoiceLine(kSaftXmlWriter& aWriter, const kInvoiceLine& aLine, bool aCreditNote) const
+{
+    aWriter.Start("Line");
+    aWriter.Integer("LineNumber", aLine.LineNumber());
+    aWriter.Element("ProductCode", aLine.ProductCode());
+    aWriter.Element("ProductDescription", aLine.ProductDescription());
+    aWriter.Amount("Quantity", 2, aLine.Quantity());
+    aWriter.Element("UnitOfMeasure", aLine.UnitOfMeasure());
+    aWriter.Amount("UnitPrice", 4, aLine.UnitPrice());
+    aWriter.Date("TaxPointDate", aLine.TaxPointDate());
+    if (!aLine.ReferenceInvoiceNumber().isEmpty()) {
+        aWriter.Start("References");
+        aWriter.Element("Reference", aLine.ReferenceInvoiceNumber());
+        aWriter.Element("Reason", u"Mercadorias Devolvidas");
         aWriter.End();
     }
+    aWriter.Element("Description", aLine.Description());
+    const bool debit = aLine.DebitAmount() != Currency();
+    const bool credit = aLine.CreditAmount() != Currency();
+    // The file must carry one of the two amounts: a line worth nothing shows its zero on the
+    // side its document type books it.
+    if (debit || (!credit && aCreditNote))
+        aWriter.Amount("DebitAmount", 4, aLine.DebitAmount());
+    if (credit || (!debit && !aCreditNote))
+        aWriter.Amount("CreditAmount", 4, aLine.CreditAmount());
+    aWriter.Start("Tax");
+    aWriter.Element("TaxType", aLine.TaxTypeTostring());
+    aWriter.Element("TaxCountryRegion", aLine.TaxCountryRegion());
+    // A line of a model filled elsewhere may name no entry: its own code then.
+    const kTaxTableEntry* entry = fTaxTable->GetByCode(aLine.TaxCode());
+    aWriter.Element("TaxCode", kTaxTableEntry::TaxPTCodeTostring(entry ? entry->TaxPTCode() : aLine.TaxPTCode()));
+    aWriter.Amount("TaxPercentage", 2, aLine.TaxPercentage());
+    if (aLine.TaxAmount() != Currency())
+        aWriter.Amount("TaxAmount", 4, aLine.TaxAmount());
+    aWriter.End();
+    if (!aLine.TaxExemptionReason().isEmpty())
+        aWriter.Element("TaxExemptionReason", aLine.TaxExemptionReason());
+    if (!aLine.TaxExemptionCode().isEmpty())
+        aWriter.Element("TaxExemptionCode", aLine.TaxExemptionCode());
+    // A markup makes the amount negative, which the file cannot hold: only discounts are written.
+    if (aLine.SettlementAmount() > Currency())
+        aWriter.Amount("SettlementAmount", 4, aLine.SettlementAmount());
+    aWriter.End();
+}
 
+void kSAFTPTController::WriteDocumentTotals(kSaftXmlWriter& aWriter, const kInvoice& aInvoice) const
+{
     aWriter.Start("DocumentTotals");
     aWriter.Amount("TaxPayable", 4, aInvoice.TaxPayable());
     aWriter.Amount("NetTotal", 4, aInvoice.NetTotal());
@@ -375,6 +384,5 @@ void kSAFTPTController::WriteInvoice(kSaftXmlWriter& aWriter, const kInvoice& aI
             aWriter.End();
         }
     }
-    aWriter.End();
     aWriter.End();
 }

@@ -127,6 +127,39 @@ void AddTaxes(pugi::xml_node aReceipt, const std::vector<tkTax>& aTaxes)
     }
 }
 
+void AddCustomer(pugi::xml_node aReceipt, const tDataset& aCustomer)
+{
+    Add(aReceipt, "CustomerBusinessName", Text(aCustomer, "DARAF"));
+    Add(aReceipt, "CustomerAddress", Text(aCustomer, "DAINF"));
+    Add(aReceipt, "CustomerZipCode", Text(aCustomer, "DACAF"));
+    Add(aReceipt, "CustomerCity", Text(aCustomer, "DALOF"));
+    Add(aReceipt, "CustomerProvince", Text(aCustomer, "DAPRF"));
+    Add(aReceipt, "CustomerCountry", Text(aCustomer, "DANAF"));
+    Add(aReceipt, "CustomerTaxCode", Text(aCustomer, "DASIV") + Text(aCustomer, "DACIV"));
+}
+
+// The credit note's original as far as the back office knows it: the note's own date, no number.
+void AddOriginalReceipt(pugi::xml_node aReceipt, const tDataset& aHead)
+{
+    pugi::xml_node original = aReceipt.append_child("References").append_child("OriginalReceipt");
+    Add(original, "ReceiptDateTime", Date(aHead, "DTDAT"));
+    Add(original, "ReceiptNumber", QStringLiteral("0"));
+    Add(original, "DeviceSerialNumber", QString());
+    Add(original, "ServerSerialNumber", QString());
+    Add(original, "EJNumber", QString());
+    Add(original, "EJClosingNumber", QStringLiteral("0"));
+}
+
+// The whole total, paid in cash.
+void AddCashPayment(pugi::xml_node aReceipt, const tDataset& aHead, const tDataset& aCurrency)
+{
+    pugi::xml_node payment = aReceipt.append_child("Payments").append_child("Payment");
+    Add(payment, "Type", QStringLiteral("CASH"));
+    Add(payment, "Description", QStringLiteral("DINHEIRO"));
+    Add(payment, "Amount", Money(aHead, "DTTOT"));
+    Add(payment, "Currency", Text(aCurrency, "T_Valu_Cin"));
+}
+
 // The copy holds the device's password: it is written owner-only beside its name and renamed into
 // place, so that no reader ever sees it open to others or half-written.
 void SaveCopy(const QString& aFileName, const QByteArray& aText)
@@ -191,30 +224,13 @@ bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const Q
     Add(receipt, "CompanyTaxCode", Text(company, "ASCIV"));
     Add(receipt, "OperatorCode", Text(head, "DTOPE"));
     Add(receipt, "CurrencyCode", Text(currency, "T_Valu_Cin"));
-    Add(receipt, "CustomerBusinessName", Text(customer, "DARAF"));
-    Add(receipt, "CustomerAddress", Text(customer, "DAINF"));
-    Add(receipt, "CustomerZipCode", Text(customer, "DACAF"));
-    Add(receipt, "CustomerCity", Text(customer, "DALOF"));
-    Add(receipt, "CustomerProvince", Text(customer, "DAPRF"));
-    Add(receipt, "CustomerCountry", Text(customer, "DANAF"));
-    Add(receipt, "CustomerTaxCode", Text(customer, "DASIV") + Text(customer, "DACIV"));
-    if (refund) {
-        pugi::xml_node original = receipt.append_child("References").append_child("OriginalReceipt");
-        Add(original, "ReceiptDateTime", Date(head, "DTDAT"));
-        Add(original, "ReceiptNumber", QStringLiteral("0"));
-        Add(original, "DeviceSerialNumber", QString());
-        Add(original, "ServerSerialNumber", QString());
-        Add(original, "EJNumber", QString());
-        Add(original, "EJClosingNumber", QStringLiteral("0"));
-    }
+    AddCustomer(receipt, customer);
+    if (refund)
+        AddOriginalReceipt(receipt, head);
     std::vector<tkTax> taxes;
     AddLines(receipt, lines, taxes);
     AddTaxes(receipt, taxes);
-    pugi::xml_node payment = receipt.append_child("Payments").append_child("Payment");
-    Add(payment, "Type", QStringLiteral("CASH"));
-    Add(payment, "Description", QStringLiteral("DINHEIRO"));
-    Add(payment, "Amount", Money(head, "DTTOT"));
-    Add(payment, "Currency", Text(currency, "T_Valu_Cin"));
+    AddCashPayment(receipt, head, currency);
 
     std::ostringstream text;
     doc.save(text, "", pugi::format_raw, pugi::encoding_utf8);
