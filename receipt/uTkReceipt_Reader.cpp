@@ -127,6 +127,32 @@ void kReceiptXml::ReadOriginalReceipt(pugi::xml_node aNode, tkOriginalReceipt& a
     aOriginal.InvoiceDateTime = c.AsDateTime("InvoiceDateTime");
 }
 
+std::unique_ptr<kReceiptLine> kReceiptXml::ReadProductLine(kReceipt& aReceipt, tkReceiptLineType aType,
+                                                           const tkReceiptChildren& aChildren)
+{
+    kReceipt* owner = &aReceipt;
+    std::unique_ptr<kReceiptLineProductSale> p;
+    if (aType == rlt_ProductSale)
+        p = std::make_unique<kReceiptLineProductSale>(owner);
+    else if (aType == rlt_ProductReturn)
+        p = std::make_unique<kReceiptLineProductReturn>(owner);
+    else
+        p = std::make_unique<kReceiptLineWeightedProductSale>(owner);
+    p->fCode = aChildren.AsString("Code");
+    p->fDescription = aChildren.AsString("Description");
+    p->fQuantity = aChildren.AsCurrency("Quantity");
+    p->fUOM = aChildren.AsString("UOM");
+    p->fDepartment = aChildren.AsString("Department");
+    p->fTaxCode = aChildren.AsString("TaxCode");
+    p->fPrice = aChildren.AsCurrency("Price");
+    p->fAmount = aChildren.AsCurrency("Amount");
+    if (aType == rlt_WeightedProductSale)
+        static_cast<kReceiptLineWeightedProductSale&>(*p).fTare = aChildren.AsCurrency("Tare");
+    p->fFreeOfCharge = aChildren.AsBoolean("FreeOfCharge", false);
+    p->fAttribute = U::DecodeLineAttribute(aChildren.AsString("Attribute"));
+    return p;
+}
+
 std::unique_ptr<kReceiptLine> kReceiptXml::ReadLine(kReceipt& aReceipt, pugi::xml_node n)
 {
     const tkReceiptChildren c(n);
@@ -156,28 +182,7 @@ std::unique_ptr<kReceiptLine> kReceiptXml::ReadLine(kReceipt& aReceipt, pugi::xm
     switch (type) {
     case rlt_ProductSale:
     case rlt_ProductReturn:
-    case rlt_WeightedProductSale: {
-        std::unique_ptr<kReceiptLineProductSale> p;
-        if (type == rlt_ProductSale)
-            p = std::make_unique<kReceiptLineProductSale>(owner);
-        else if (type == rlt_ProductReturn)
-            p = std::make_unique<kReceiptLineProductReturn>(owner);
-        else
-            p = std::make_unique<kReceiptLineWeightedProductSale>(owner);
-        p->fCode = c.AsString("Code");
-        p->fDescription = c.AsString("Description");
-        p->fQuantity = c.AsCurrency("Quantity");
-        p->fUOM = c.AsString("UOM");
-        p->fDepartment = c.AsString("Department");
-        p->fTaxCode = c.AsString("TaxCode");
-        p->fPrice = c.AsCurrency("Price");
-        p->fAmount = c.AsCurrency("Amount");
-        if (type == rlt_WeightedProductSale)
-            static_cast<kReceiptLineWeightedProductSale&>(*p).fTare = c.AsCurrency("Tare");
-        p->fFreeOfCharge = c.AsBoolean("FreeOfCharge", false);
-        p->fAttribute = U::DecodeLineAttribute(c.AsString("Attribute"));
-        return p;
-    }
+    case rlt_WeightedProductSale: return ReadProductLine(aReceipt, type, c);
     case rlt_VoucherSale: return readCard(std::make_unique<kReceiptLineVoucherSale>(owner), true);
     case rlt_VoucherRedeem: return readCard(std::make_unique<kReceiptLineVoucherRedeem>(owner), false);
     case rlt_GiftCardSale: return readCard(std::make_unique<kReceiptLineGiftCardSale>(owner), true);

@@ -6,6 +6,8 @@
 
 #include "uTkReceipt.h"
 
+class tkReceiptChildren;
+
 class kReceiptXml
 {
 public:
@@ -27,6 +29,9 @@ private:
     static void WriteLine(pugi::xml_node aLines, const kReceiptLine& aLine);
     static void WriteMessageLines(pugi::xml_node aParent, const kReceiptMessageLines& aLines);
     static std::unique_ptr<kReceiptLine> ReadLine(kReceipt& aReceipt, pugi::xml_node aNode);
+    // A product sold, returned or weighed, of the type aType names.
+    static std::unique_ptr<kReceiptLine> ReadProductLine(kReceipt& aReceipt, tkReceiptLineType aType,
+                                                         const tkReceiptChildren& aChildren);
     static void ReadOriginalReceipt(pugi::xml_node aNode, tkOriginalReceipt& aOriginal);
     static void ReadTaxes(kReceipt& aReceipt, pugi::xml_node aTaxes);
     static void ReadPayments(kReceipt& aReceipt, pugi::xml_node aPayments);
