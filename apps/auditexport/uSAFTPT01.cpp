@@ -104,7 +104,31 @@ void TForm1::BuildLayout()
 {
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(747, 469);
+    BuildParameters();
+    BuildProgress();
+    QHBoxLayout* buttons = BuildButtons();
 
+    meLog = new QPlainTextEdit(this);
+    meLog->setReadOnly(true);
+    meLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    meLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    meLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(gbParameters);
+    left->addWidget(gbProgress, 1);
+    left->addLayout(buttons);
+    auto* main = new QHBoxLayout(this);
+    main->addLayout(left, 1);
+    main->addWidget(meLog, 1);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+// The store and the three ways of choosing the period.
+void TForm1::BuildParameters()
+{
     gbParameters = new QGroupBox(QStringLiteral("Enter the parameters to export data"), this);
     cbStore = NewList(gbParameters);
     pcPeriod = new QTabWidget(gbParameters);
@@ -146,7 +170,10 @@ void TForm1::BuildLayout()
     parameters->addWidget(new QLabel(QStringLiteral("Store")));
     parameters->addWidget(cbStore);
     parameters->addWidget(pcPeriod);
+}
 
+void TForm1::BuildProgress()
+{
     gbProgress = new QGroupBox(QStringLiteral("Progress"), this);
     lvProgress = new QListWidget(gbProgress);
     lvProgress->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -158,7 +185,11 @@ void TForm1::BuildLayout()
     progress->addWidget(new QLabel(QStringLiteral("Step")));
     progress->addWidget(lvProgress, 1);
     progress->addWidget(pbProgress);
+}
 
+// Process (Enter) and Quit (Escape), at the bottom right.
+QHBoxLayout* TForm1::BuildButtons()
+{
     btProcess = new QPushButton(QStringLiteral("Process"), this);
     btProcess->setDefault(true);
     btProcess->setAutoDefault(true);
@@ -172,22 +203,7 @@ void TForm1::BuildLayout()
     buttons->addWidget(btProcess);
     buttons->addWidget(btQuit);
 
-    meLog = new QPlainTextEdit(this);
-    meLog->setReadOnly(true);
-    meLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    meLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    meLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(gbParameters);
-    left->addWidget(gbProgress, 1);
-    left->addLayout(buttons);
-    auto* main = new QHBoxLayout(this);
-    main->addLayout(left, 1);
-    main->addWidget(meLog, 1);
-
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    return buttons;
 }
 
 void TForm1::LoadStores()

@@ -13,6 +13,7 @@ class QComboBox;
 class QDateEdit;
 class QFileDialog;
 class QGroupBox;
+class QHBoxLayout;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
@@ -68,6 +69,9 @@ public:
 
 private:
     void BuildLayout();
+    void BuildParameters();
+    void BuildProgress();
+    QHBoxLayout* BuildButtons();
     void LoadStores();
     // The beginning of the audit file, up to MaxShownChars, in the log box.
     void ShowDocument();
