@@ -1,8 +1,9 @@
 // Times the export of generated registries as the command line runs it: loading the receipts (each
 // invoice written to the spool as it is converted), writing the audit file and saving it, with the
 // receipts per second and the peak memory; beside it, in the same run, the time and
-// peak memory of merely reading and parsing the same receipts, and the time of merely writing a file of
-// the audit file's size: together the floor the export is held against.
+// peak memory of merely reading and parsing the same receipts, and the time of printing a document of the
+// audit file's shape into a file with a general XML library: together the floor the export is held
+// against. The time of merely writing as many bytes as the audit file holds is shown too.
 // Times are given by the clock and as processor time, which a busy machine disturbs less.
 // Registries past 100 000 receipts are generated up to that and filled up by copying rows in SQL.
 // Each step's peak memory is its own (where the system can start the peak over).
@@ -13,6 +14,7 @@
 #include "Exception.h"
 #include "TApplication.h"
 #include "uBenchRegistry.h"
+#include "uDocumentPrint.h"
 #include "uSAFTPT_Controller.h"
 #include "uSampleRegistry.h"
 #include "uTK_Base.h"
@@ -37,6 +39,7 @@ struct tFigures
     double Make = 0, Read = 0, FileWrite = 0, Load = 0, Write = 0, Save = 0;
     // Processor time, which colleagues' builds on the same machine disturb far less than the clock's.
     double ReadCpu = 0, FileWriteCpu = 0, ExportCpu = 0;
+    tkPrintTimes Print;
     qint64 FileBytes = 0;
     qint64 ReadPeakBytes = 0, PeakBytes = 0;
 };
@@ -108,7 +111,6 @@ void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegis
         aFigures.FileBytes = QFileInfo(file).size();
     }
     aFigures.ExportCpu = CpuSecondsSince(cpu);
-    QFile::remove(QDir(aFolder).filePath(QStringLiteral("audit.xml")));   // room for the file write's
     QDir::setCurrent(previous);
     aFigures.PeakBytes = Environment::PeakMemoryBytes();
 }
@@ -141,25 +143,27 @@ QString Row(const tFigures& f)
                              .arg(f.Make, 7, 'f', 2)
                              .arg(f.Read, 7, 'f', 2)
                              .arg(f.ReadCpu, 6, 'f', 2)
-                             .arg(double(f.ReadPeakBytes) / 1e6, 9, 'f', 0);
+                             .arg(double(f.ReadPeakBytes) / 1e6, 8, 'f', 0);
     const double exportSeconds = f.Load + f.Write + f.Save;
     if (exportSeconds == 0)
         return read + QStringLiteral("  (export not run)\n");
-    const double floorCpu = f.ReadCpu + f.FileWriteCpu;
-    return read
-           + QStringLiteral("  %1  %2  %3  %4  %5  %6  %7  %8  %9  %10  %11  %12  %13  %14\n")
-                 .arg(f.FileWrite, 8, 'f', 2)
-                 .arg(f.FileWriteCpu, 6, 'f', 2)
-                 .arg(f.Read + f.FileWrite, 13, 'f', 2)
-                 .arg(floorCpu, 6, 'f', 2)
-                 .arg(f.Load, 7, 'f', 2)
-                 .arg(f.Write, 8, 'f', 2)
-                 .arg(f.Save, 7, 'f', 2)
-                 .arg(exportSeconds, 9, 'f', 2)
-                 .arg(f.ExportCpu, 6, 'f', 2)
-                 .arg(f.Receipts / exportSeconds, 10, 'f', 0)
+    const QString floor = QStringLiteral("  %1  %2  %3  %4")
+                              .arg(f.Print.Seconds, 8, 'f', 2)
+                              .arg(f.Print.CpuSeconds, 6, 'f', 2)
+                              .arg(f.FileWrite, 9, 'f', 2)
+                              .arg(f.FileWriteCpu, 6, 'f', 2);
+    const QString exported = QStringLiteral("  %1  %2  %3  %4  %5  %6")
+                                 .arg(f.Load, 7, 'f', 2)
+                                 .arg(f.Write, 8, 'f', 2)
+                                 .arg(f.Save, 7, 'f', 2)
+                                 .arg(exportSeconds, 9, 'f', 2)
+                                 .arg(f.ExportCpu, 6, 'f', 2)
+                                 .arg(f.Receipts / exportSeconds, 10, 'f', 0);
+    return read + floor + exported
+           + QStringLiteral("  %1  %2  %3  %4  %5\n")
                  .arg(f.ExportCpu / f.ReadCpu, 11, 'f', 2)
-                 .arg(f.ExportCpu / floorCpu, 19, 'f', 2)
+                 .arg(f.ExportCpu / (f.ReadCpu + f.Print.CpuSeconds), 18, 'f', 2)
+                 .arg(f.ExportCpu / (f.ReadCpu + f.FileWriteCpu), 19, 'f', 2)
                  .arg(double(f.FileBytes) / 1e6, 8, 'f', 1)
                  .arg(double(f.PeakBytes) / 1e6, 8, 'f', 0);
 }
@@ -190,10 +194,12 @@ int main(int argc, char** argv)
     if (counts.isEmpty())
         counts = {10000, 100000};
 
-    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  fwrite[s]  cpu[s]  read+fwrite[s]  cpu[s]  load[s]  "
-           "write[s]  save[s]  export[s]  cpu[s]  receipts/s  export/read  export/(read+fwrite)  file[MB]  peak[MB]\n"
-           "(fwrite: merely writing a file of the audit file's size; the ratios compare processor times, which\n"
-           " the machine's other work moves less than the clock's)\n";
+    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  print[s]  cpu[s]  fwrite[s]  cpu[s]  load[s]  write[s]  "
+           "save[s]  export[s]  cpu[s]  receipts/s  export/read  export/(read+print)  export/(read+fwrite)  "
+           "file[MB]  peak[MB]\n"
+           "(print: a document of the audit file's shape printed into a file by a general XML library; fwrite:\n"
+           " merely writing as many bytes; the ratios compare processor times, which the machine's other work\n"
+           " moves less than the clock's)\n";
     try {
         for (int n : counts) {
             tFigures f;
@@ -203,6 +209,9 @@ int main(int argc, char** argv)
             MeasureRead(registry, n, f);
             if (!readOnly) {
                 MeasureExport(dir.path(), registry, f);
+                const QString audit = QDir(dir.path()).filePath(QStringLiteral("audit.xml"));
+                f.Print = TimeDocumentPrint(audit, QDir(dir.path()).filePath(QStringLiteral("printed.xml")));
+                QFile::remove(audit);   // room for the file write's
                 MeasureFileWrite(dir.path(), f.FileBytes, f);
             }
             out << Row(f);
