@@ -12,6 +12,14 @@ namespace {
 constexpr qsizetype kFlushBytes = 1 << 20;
 // The most bytes one UTF-16 code unit can become: "&quot;".
 constexpr qsizetype kMaxBytesPerUnit = 6;
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+
+// Copies the bytes to aOut, which has room for them; returns their end.
+char* Copy(char* aOut, std::string_view aBytes)
+{
+    std::memcpy(aOut, aBytes.data(), aBytes.size());
+    return aOut + aBytes.size();
+}
 
 // Two digits, or four, with leading zeros.
 char* Digits(char* aOut, int aValue, int aCount)
@@ -47,16 +55,14 @@ kSaftXmlWriter::~kSaftXmlWriter() = default;
 
 void kSaftXmlWriter::Declaration()
 {
-    Put("<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
-    EndLine();
+    EndLine(Copy(StartLine(qsizetype(kDeclaration.size())), kDeclaration));
 }
 
 void kSaftXmlWriter::Start(std::string_view aName)
 {
-    CloseStartTag();
-    Indent();
-    Put('<');
-    Put(aName);
+    char* out = StartLine(qsizetype(aName.size()) + 1);
+    *out++ = '<';
+    fUsed = Copy(out, aName) - fBuffer.data();
     fStartTagOpen = true;
     fOpen.emplace_back(aName);
     ++fDepth;
@@ -66,11 +72,14 @@ void kSaftXmlWriter::Attribute(std::string_view aName, QStringView aValue)
 {
     if (!fStartTagOpen)
         throw std::logic_error("kSaftXmlWriter: an attribute outside a start tag");
-    Put(' ');
-    Put(aName);
-    Put("=\"");
-    AppendText(aValue);
-    Put('"');
+    char* out = Room(qsizetype(aName.size()) + 4 + aValue.size() * kMaxBytesPerUnit);
+    *out++ = ' ';
+    out = Copy(out, aName);
+    *out++ = '=';
+    *out++ = '"';
+    out = PutText(out, aValue);
+    *out++ = '"';
+    fUsed = out - fBuffer.data();
 }
 
 void kSaftXmlWriter::End()
@@ -79,42 +88,44 @@ void kSaftXmlWriter::End()
         throw std::logic_error("kSaftXmlWriter: End without an open element");
     --fDepth;
     const std::string& name = fOpen.back();
+    char* out;
     if (fStartTagOpen) {
         fStartTagOpen = false;
+        out = Room(qsizetype(name.size()) + 6);   // "></Name>" and the line end at most
         if (fEmpty == ee_SelfClosing) {
-            Put("/>");
+            *out++ = '/';
+            *out++ = '>';
         } else {
-            Put("></");
-            Put(name);
-            Put('>');
+            out = Copy(out, "></");
+            out = Copy(out, name);
+            *out++ = '>';
         }
     } else {
-        Indent();
-        Put("</");
-        Put(name);
-        Put('>');
+        out = Copy(StartLine(qsizetype(name.size()) + 3), "</");
+        out = Copy(out, name);
+        *out++ = '>';
     }
     fOpen.pop_back();
-    EndLine();
+    EndLine(out);
 }
 
 void kSaftXmlWriter::Element(std::string_view aName, QStringView aText)
 {
-    OpenLeaf(aName);
-    AppendText(aText);
-    CloseLeaf(aName);
+    char* text = OpenLeaf(aName, aText.size() * kMaxBytesPerUnit);
+    CloseLeaf(aName, text, PutText(text, aText));
 }
 
 void kSaftXmlWriter::Amount(std::string_view aName, int aDecimals, Currency aValue)
 {
-    char text[FixedText::MaxChars];
-    AsciiElement(aName, text, FixedText::Write(text, aValue, aDecimals));
+    char* text = OpenLeaf(aName, FixedText::MaxChars);
+    CloseLeaf(aName, text, FixedText::Write(text, aValue, aDecimals));
 }
 
 void kSaftXmlWriter::Integer(std::string_view aName, qint64 aValue)
 {
-    char text[24];
-    AsciiElement(aName, text, std::to_chars(text, text + sizeof text, aValue).ptr);
+    constexpr qsizetype kMaxDigits = 20;   // "-9223372036854775808"
+    char* text = OpenLeaf(aName, kMaxDigits);
+    CloseLeaf(aName, text, std::to_chars(text, text + kMaxDigits, aValue).ptr);
 }
 
 void kSaftXmlWriter::Date(std::string_view aName, TDateTime aValue)
@@ -159,56 +170,60 @@ void kSaftXmlWriter::Flush()
     fUsed = 0;
 }
 
-void kSaftXmlWriter::CloseStartTag()
+char* kSaftXmlWriter::StartLine(qsizetype aBytes)
 {
-    if (!fStartTagOpen)
-        return;
-    fStartTagOpen = false;
-    Put('>');
-    EndLine();
+    const qsizetype indent = qsizetype(fDepth) * 2;
+    // The ">" and line end of a start tag left open, the indent, the line and its own line end.
+    char* out = Room(3 + indent + aBytes + 2);
+    if (fStartTagOpen) {
+        fStartTagOpen = false;
+        out = Copy(out, ">\r\n");
+    }
+    std::memset(out, ' ', size_t(indent));
+    return out + indent;
 }
 
-void kSaftXmlWriter::Indent()
+void kSaftXmlWriter::EndLine(char* aOut)
 {
-    static constexpr std::string_view kSpaces = "                                                                ";
-    for (qsizetype left = qsizetype(fDepth) * 2; left > 0; left -= qsizetype(kSpaces.size()))
-        Put(kSpaces.substr(0, size_t(std::min(left, qsizetype(kSpaces.size())))));
+    *aOut++ = '\r';
+    *aOut++ = '\n';
+    fUsed = aOut - fBuffer.data();
+    if (fUsed >= kFlushBytes)
+        Flush();
 }
 
-void kSaftXmlWriter::OpenLeaf(std::string_view aName)
+char* kSaftXmlWriter::OpenLeaf(std::string_view aName, qsizetype aTextBytes)
 {
-    CloseStartTag();
-    Indent();
-    Put('<');
-    Put(aName);
-    fLeafMark = fUsed;
-    Put('>');
+    // "<Name>", the text, "</Name>"
+    char* out = StartLine(2 * qsizetype(aName.size()) + 5 + aTextBytes);
+    *out++ = '<';
+    out = Copy(out, aName);
+    *out++ = '>';
+    return out;
 }
 
-void kSaftXmlWriter::CloseLeaf(std::string_view aName)
+void kSaftXmlWriter::CloseLeaf(std::string_view aName, char* aText, char* aOut)
 {
     // Nothing written after the start tag (no text, or only characters left out): an empty element.
-    if (fUsed == fLeafMark + 1 && fEmpty == ee_SelfClosing) {
-        fUsed = fLeafMark;
-        Put("/>");
+    if (aOut == aText && fEmpty == ee_SelfClosing) {
+        aOut = Copy(aText - 1, "/>");
     } else {
-        Put("</");
-        Put(aName);
-        Put('>');
+        aOut = Copy(aOut, "</");
+        aOut = Copy(aOut, aName);
+        *aOut++ = '>';
     }
-    EndLine();
+    EndLine(aOut);
 }
 
 void kSaftXmlWriter::AsciiElement(std::string_view aName, const char* aFirst, const char* aLast)
 {
-    OpenLeaf(aName);
-    Put(std::string_view(aFirst, size_t(aLast - aFirst)));
-    CloseLeaf(aName);
+    char* text = OpenLeaf(aName, aLast - aFirst);
+    CloseLeaf(aName, text, Copy(text, std::string_view(aFirst, size_t(aLast - aFirst))));
 }
 
-void kSaftXmlWriter::AppendText(QStringView aText)
+char* kSaftXmlWriter::PutText(char* aOut, QStringView aText)
 {
-    char* out = Room(aText.size() * kMaxBytesPerUnit);
+    char* out = aOut;
     const char16_t* p = aText.utf16();
     const char16_t* const end = p + aText.size();
     auto put = [&out](const char* aText, int aSize) {
@@ -238,7 +253,7 @@ void kSaftXmlWriter::AppendText(QStringView aText)
         const int byte = Cp1252::ByteOf(c);
         *out++ = byte < 0 ? '?' : char(byte);
     }
-    fUsed = out - fBuffer.data();
+    return out;
 }
 
 char* kSaftXmlWriter::Room(qsizetype aBytes)
@@ -248,23 +263,4 @@ char* kSaftXmlWriter::Room(qsizetype aBytes)
     if (fUsed + aBytes > qsizetype(fBuffer.size()))
         fBuffer.resize(size_t(std::max(fUsed + aBytes, qsizetype(fBuffer.size()) * 2)));
     return fBuffer.data() + fUsed;
-}
-
-void kSaftXmlWriter::Put(std::string_view aBytes)
-{
-    std::memcpy(Room(qsizetype(aBytes.size())), aBytes.data(), aBytes.size());
-    fUsed += qsizetype(aBytes.size());
-}
-
-void kSaftXmlWriter::Put(char aByte)
-{
-    *Room(1) = aByte;
-    ++fUsed;
-}
-
-void kSaftXmlWriter::EndLine()
-{
-    Put("\r\n");
-    if (fUsed >= kFlushBytes)
-        Flush();
 }

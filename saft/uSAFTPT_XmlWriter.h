@@ -55,23 +55,25 @@ public:
     qint64 Size() const { return fFlushed + fUsed; }
 
 private:
-    void CloseStartTag();
-    void Indent();
-    void OpenLeaf(std::string_view aName);
-    void CloseLeaf(std::string_view aName);
+    // A line is written in place: room for all of it is made once, then its bytes go in unchecked.
+    // StartLine closes a start tag left open, makes room for the indent and aBytes more and writes
+    // the indent; EndLine ends the line at aOut.
+    char* StartLine(qsizetype aBytes);
+    void EndLine(char* aOut);
+    // An element holding only text: OpenLeaf makes room for up to aTextBytes of it and returns where it
+    // goes, CloseLeaf closes the element after the text that ends at aOut.
+    char* OpenLeaf(std::string_view aName, qsizetype aTextBytes);
+    void CloseLeaf(std::string_view aName, char* aText, char* aOut);
     void AsciiElement(std::string_view aName, const char* aFirst, const char* aLast);
-    void AppendText(QStringView aText);
-    void EndLine();
+    // Writes the text's bytes at aOut, at most six a code unit ("&quot;"); returns their end.
+    static char* PutText(char* aOut, QStringView aText);
     // Room for aBytes more after what is written, the buffer grown if need be.
     char* Room(qsizetype aBytes);
-    void Put(std::string_view aBytes);
-    void Put(char aByte);
 
     tkSaftByteSink fSink;
     tkSaftEmptyElements fEmpty;
     int fDepth;
     bool fStartTagOpen = false;
-    qsizetype fLeafMark = 0;
     std::vector<std::string> fOpen;   // names of the open elements, innermost last
     std::vector<char> fBuffer;        // the first fUsed bytes are written, not yet flushed
     qsizetype fUsed = 0;
