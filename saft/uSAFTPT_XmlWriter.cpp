@@ -4,6 +4,7 @@
 #include "FixedText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -12,6 +13,14 @@ namespace {
 constexpr qsizetype kFlushBytes = 1 << 20;
 // The most bytes one UTF-16 code unit can become: "&quot;".
 constexpr qsizetype kMaxBytesPerUnit = 6;
+// The characters below 0x80 written as they are: not escaped, not left out.
+constexpr std::array<bool, 0x80> kAsIs = [] {
+    std::array<bool, 0x80> asIs{};
+    for (char16_t c = 0; c < 0x80; ++c)
+        asIs[c] =
+            (c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && c != u'&' && c != u'<' && c != u'>' && c != u'"';
+    return asIs;
+}();
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 
 // Copies the bytes to aOut, which has room for them; returns their end.
@@ -232,22 +241,19 @@ char* kSaftXmlWriter::PutText(char* aOut, QStringView aText)
     };
     for (; p < end; ++p) {
         const char16_t c = *p;
+        if (c < 0x80 && kAsIs[c]) {
+            *out++ = char(c);
+            continue;
+        }
         switch (c) {
         case u'&': put("&amp;", 5); continue;
         case u'<': put("&lt;", 4); continue;
         case u'>': put("&gt;", 4); continue;
         case u'"': put("&quot;", 6); continue;
-        case u'\t':
-        case u'\n':
-        case u'\r': *out++ = char(c); continue;
         default: break;
         }
         if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
             continue;   // no control character, nor these two non-characters, has a place in the file
-        if (c < 0x80) {
-            *out++ = char(c);
-            continue;
-        }
         if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1]))
             ++p;   // one character outside the code page, one "?"
         const int byte = Cp1252::ByteOf(c);
