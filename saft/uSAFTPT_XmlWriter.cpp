@@ -39,7 +39,7 @@ char* Digits(char* aOut, int aValue, int aCount)
 }
 
 // yyyy-mm-dd of the value, false for a year outside 1000 to 9999 (left to the date library's own text).
-bool DateChars(TDateTime aValue, char*& aOut)
+bool DayChars(TDateTime aValue, char*& aOut)
 {
     int year = 0, month = 0, day = 0;
     aValue.Date().getDate(&year, &month, &day);
@@ -50,6 +50,24 @@ bool DateChars(TDateTime aValue, char*& aOut)
     aOut = Digits(aOut, month, 2);
     *aOut++ = '-';
     aOut = Digits(aOut, day, 2);
+    return true;
+}
+
+// The day, then Thh:nn:ss when aWithTime.
+bool DateChars(TDateTime aValue, bool aWithTime, char*& aOut)
+{
+    if (!DayChars(aValue, aOut))
+        return false;
+    if (!aWithTime)
+        return true;
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    aValue.DecodeTime(hour, minute, second, msec);
+    *aOut++ = 'T';
+    aOut = Digits(aOut, hour, 2);
+    *aOut++ = ':';
+    aOut = Digits(aOut, minute, 2);
+    *aOut++ = ':';
+    aOut = Digits(aOut, second, 2);
     return true;
 }
 }
@@ -139,29 +157,12 @@ void kSaftXmlWriter::Integer(std::string_view aName, qint64 aValue)
 
 void kSaftXmlWriter::Date(std::string_view aName, TDateTime aValue)
 {
-    char text[16];
-    char* end = text;
-    if (DateChars(aValue, end))
-        AsciiElement(aName, text, end);
-    else
-        Element(aName, aValue.Format(QStringLiteral("yyyy-MM-dd")));
+    DateElement(aName, aValue, false);
 }
 
 void kSaftXmlWriter::DateTime(std::string_view aName, TDateTime aValue)
 {
-    char text[24];
-    char* end = text;
-    if (!DateChars(aValue, end))
-        return Element(aName, aValue.Format(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
-    int hour = 0, minute = 0, second = 0, msec = 0;
-    aValue.DecodeTime(hour, minute, second, msec);
-    *end++ = 'T';
-    end = Digits(end, hour, 2);
-    *end++ = ':';
-    end = Digits(end, minute, 2);
-    *end++ = ':';
-    end = Digits(end, second, 2);
-    AsciiElement(aName, text, end);
+    DateElement(aName, aValue, true);
 }
 
 void kSaftXmlWriter::Flag(std::string_view aName, bool aValue)
@@ -222,6 +223,23 @@ void kSaftXmlWriter::CloseLeaf(std::string_view aName, char* aText, char* aOut)
         *aOut++ = '>';
     }
     EndLine(aOut);
+}
+
+void kSaftXmlWriter::DateElement(std::string_view aName, TDateTime aValue, bool aWithTime)
+{
+    // An invoice's date comes back on each of its lines and payments: the last text of each kind is kept.
+    tkDateText& last = fLastDates[aWithTime];
+    if (last.Size == 0 || last.Value != aValue.Value()) {
+        char* end = last.Text;
+        if (!DateChars(aValue, aWithTime, end)) {
+            last.Size = 0;
+            return Element(
+                aName, aValue.Format(aWithTime ? QStringLiteral("yyyy-MM-ddThh:mm:ss") : QStringLiteral("yyyy-MM-dd")));
+        }
+        last.Value = aValue.Value();
+        last.Size = int(end - last.Text);
+    }
+    AsciiElement(aName, last.Text, last.Text + last.Size);
 }
 
 void kSaftXmlWriter::AsciiElement(std::string_view aName, const char* aFirst, const char* aLast)

@@ -64,6 +64,7 @@ private:
     // goes, CloseLeaf closes the element after the text that ends at aOut.
     char* OpenLeaf(std::string_view aName, qsizetype aTextBytes);
     void CloseLeaf(std::string_view aName, char* aText, char* aOut);
+    void DateElement(std::string_view aName, TDateTime aValue, bool aWithTime);
     void AsciiElement(std::string_view aName, const char* aFirst, const char* aLast);
     // Writes the text's bytes at aOut, at most six a code unit ("&quot;"); returns their end.
     static char* PutText(char* aOut, QStringView aText);
@@ -74,6 +75,14 @@ private:
     tkSaftEmptyElements fEmpty;
     int fDepth;
     bool fStartTagOpen = false;
+    // The text of the last date written without time and with it; no text while Size is 0.
+    struct tkDateText
+    {
+        double Value = 0;
+        int Size = 0;
+        char Text[20];   // yyyy-mm-ddThh:nn:ss
+    };
+    tkDateText fLastDates[2];
     std::vector<std::string> fOpen;   // names of the open elements, innermost last
     std::vector<char> fBuffer;        // the first fUsed bytes are written, not yet flushed
     qsizetype fUsed = 0;

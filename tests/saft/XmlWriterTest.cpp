@@ -117,6 +117,21 @@ TEST(XmlWriter, AmountsAndDatesAsTheControllerFormatsThem)
                   Written([&](kSaftXmlWriter& w) { w.Element("D", kSAFTPTController::FormatSaftDateTime(d)); }))
             << d.Value();
     }
+    // One writer through them all, each date twice and a date-time between: a repeated date is written as it
+    // was, a new one anew.
+    QByteArray apart;
+    for (const TDateTime& d : dates)
+        for (int k = 0; k < 2; ++k)
+            apart += Written([&](kSaftXmlWriter& w) { w.Date("D", d); })
+                     + Written([&](kSaftXmlWriter& w) { w.DateTime("T", d); });
+    EXPECT_EQ(Written([&](kSaftXmlWriter& w) {
+                  for (const TDateTime& d : dates)
+                      for (int k = 0; k < 2; ++k) {
+                          w.Date("D", d);
+                          w.DateTime("T", d);
+                      }
+              }),
+              apart);
 }
 
 TEST(XmlWriter, ASinkThatFailsStopsTheWriting)
