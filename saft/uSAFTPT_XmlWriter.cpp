@@ -21,6 +21,9 @@ constexpr std::array<bool, 0x80> kAsIs = [] {
             (c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') && c != u'&' && c != u'<' && c != u'>' && c != u'"';
     return asIs;
 }();
+// The indent is written in blocks of spaces, the last block running over into the room made for the line.
+constexpr qsizetype kIndentBlock = 16;
+constexpr char kSpaces[kIndentBlock + 1] = "                ";
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 
 // Copies the bytes to aOut, which has room for them; returns their end.
@@ -183,13 +186,15 @@ void kSaftXmlWriter::Flush()
 char* kSaftXmlWriter::StartLine(qsizetype aBytes)
 {
     const qsizetype indent = qsizetype(fDepth) * 2;
-    // The ">" and line end of a start tag left open, the indent, the line and its own line end.
-    char* out = Room(3 + indent + aBytes + 2);
+    // The ">" and line end of a start tag left open, the indent and the overshoot of its last block,
+    // the line and its own line end.
+    char* out = Room(3 + indent + kIndentBlock + aBytes + 2);
     if (fStartTagOpen) {
         fStartTagOpen = false;
         out = Copy(out, ">\r\n");
     }
-    std::memset(out, ' ', size_t(indent));
+    for (qsizetype k = 0; k < indent; k += kIndentBlock)
+        std::memcpy(out + k, kSpaces, kIndentBlock);
     return out + indent;
 }
 
@@ -282,9 +287,13 @@ char* kSaftXmlWriter::PutText(char* aOut, QStringView aText)
 
 char* kSaftXmlWriter::Room(qsizetype aBytes)
 {
-    // The buffer is allocated whole and grows only for a text longer than its spare room: the few bytes
-    // of a tag go in without the bookkeeping of a resize.
-    if (fUsed + aBytes > qsizetype(fBuffer.size()))
-        fBuffer.resize(size_t(std::max(fUsed + aBytes, qsizetype(fBuffer.size()) * 2)));
+    if (fUsed + aBytes > qsizetype(fBuffer.size())) [[unlikely]]
+        Grow(aBytes);
     return fBuffer.data() + fUsed;
+}
+
+void kSaftXmlWriter::Grow(qsizetype aBytes)
+{
+    // The buffer is allocated whole and grows only for a text longer than its spare room.
+    fBuffer.resize(size_t(std::max(fUsed + aBytes, qsizetype(fBuffer.size()) * 2)));
 }

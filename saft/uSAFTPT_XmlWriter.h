@@ -70,6 +70,7 @@ private:
     static char* PutText(char* aOut, QStringView aText);
     // Room for aBytes more after what is written, the buffer grown if need be.
     char* Room(qsizetype aBytes);
+    void Grow(qsizetype aBytes);
 
     tkSaftByteSink fSink;
     tkSaftEmptyElements fEmpty;
