@@ -26,11 +26,18 @@ constexpr qsizetype kIndentBlock = 16;
 constexpr char kSpaces[kIndentBlock + 1] = "                ";
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 
-// Copies the bytes to aOut, which has room for them; returns their end.
+// Copies the bytes to aOut, which has room for them; returns their end. Most names are 8 to 16 bytes:
+// they go in as two overlapping words instead of through a call.
 char* Copy(char* aOut, std::string_view aBytes)
 {
-    std::memcpy(aOut, aBytes.data(), aBytes.size());
-    return aOut + aBytes.size();
+    const size_t size = aBytes.size();
+    if (size >= 8 && size <= 16) {
+        std::memcpy(aOut, aBytes.data(), 8);
+        std::memcpy(aOut + size - 8, aBytes.data() + size - 8, 8);
+    } else {
+        std::memcpy(aOut, aBytes.data(), size);
+    }
+    return aOut + size;
 }
 
 // Two digits, or four, with leading zeros.
