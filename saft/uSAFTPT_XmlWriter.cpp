@@ -9,6 +9,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr qsizetype kFlushBytes = 1 << 20;
 // The most bytes one UTF-16 code unit can become: "&quot;".
@@ -24,6 +28,32 @@ constexpr std::array<bool, 0x80> kAsIs = [] {
 // The indent is written in blocks of spaces, the last block running over into the room made for the line.
 constexpr qsizetype kIndentBlock = 16;
 constexpr char kSpaces[kIndentBlock + 1] = "                ";
+// Copies the characters from aText on that stand for themselves and are no tab or line end (0x20 to 0x7F
+// but "&", "<", ">" and '"'), eight at a time while eight such follow; returns where it stopped. Where
+// the processor has no vector instructions it copies nothing: the caller takes every character in turn.
+const char16_t* CopyPlainBlocks(const char16_t* aText, const char16_t* aEnd, char*& aOut)
+{
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(0x20), span = _mm_set1_epi16(0x7F - 0x20);
+    const __m128i amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>'),
+                  quote = _mm_set1_epi16('"');
+    for (; aEnd - aText >= 8; aText += 8, aOut += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aText));
+        // Within 0x20 to 0x7F: nothing left of the span once it is taken off the distance from 0x20.
+        const __m128i inRange = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, first), span), _mm_setzero_si128());
+        const __m128i escaped = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, lt)),
+                                             _mm_or_si128(_mm_cmpeq_epi16(units, gt), _mm_cmpeq_epi16(units, quote)));
+        if (_mm_movemask_epi8(_mm_andnot_si128(escaped, inRange)) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(aOut), _mm_packus_epi16(units, units));
+    }
+#else
+    (void)aEnd;
+    (void)aOut;
+#endif
+    return aText;
+}
+
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 
 // Copies the bytes to aOut, which has room for them; returns their end. Most names are 8 to 16 bytes:
@@ -269,7 +299,7 @@ char* kSaftXmlWriter::PutText(char* aOut, QStringView aText)
         for (int k = 0; k < aSize; ++k)
             *out++ = aText[k];
     };
-    for (; p < end; ++p) {
+    for (; (p = CopyPlainBlocks(p, end, out)) < end; ++p) {
         const char16_t c = *p;
         if (c < 0x80 && kAsIs[c]) {
             *out++ = char(c);
