@@ -230,7 +230,8 @@ char* kSaftXmlWriter::StartLine(qsizetype aBytes)
         fStartTagOpen = false;
         out = Copy(out, ">\r\n");
     }
-    for (qsizetype k = 0; k < indent; k += kIndentBlock)
+    std::memcpy(out, kSpaces, kIndentBlock);
+    for (qsizetype k = kIndentBlock; k < indent; k += kIndentBlock)
         std::memcpy(out + k, kSpaces, kIndentBlock);
     return out + indent;
 }
@@ -320,13 +321,6 @@ char* kSaftXmlWriter::PutText(char* aOut, QStringView aText)
         *out++ = byte < 0 ? '?' : char(byte);
     }
     return out;
-}
-
-char* kSaftXmlWriter::Room(qsizetype aBytes)
-{
-    if (fUsed + aBytes > qsizetype(fBuffer.size())) [[unlikely]]
-        Grow(aBytes);
-    return fBuffer.data() + fUsed;
 }
 
 void kSaftXmlWriter::Grow(qsizetype aBytes)

@@ -69,7 +69,12 @@ private:
     // Writes the text's bytes at aOut, at most six a code unit ("&quot;"); returns their end.
     static char* PutText(char* aOut, QStringView aText);
     // Room for aBytes more after what is written, the buffer grown if need be.
-    char* Room(qsizetype aBytes);
+    char* Room(qsizetype aBytes)
+    {
+        if (fUsed + aBytes > qsizetype(fBuffer.size())) [[unlikely]]
+            Grow(aBytes);
+        return fBuffer.data() + fUsed;
+    }
     void Grow(qsizetype aBytes);
 
     tkSaftByteSink fSink;
