@@ -112,6 +112,27 @@ bool DateChars(TDateTime aValue, bool aWithTime, char*& aOut)
 }
 }
 
+template <typename WriteText>
+void kSaftXmlWriter::Leaf(std::string_view aName, qsizetype aTextBytes, WriteText aWriteText)
+{
+    // "<Name>", the text, "</Name>"
+    char* out = StartLine(2 * qsizetype(aName.size()) + 5 + aTextBytes);
+    *out++ = '<';
+    out = Copy(out, aName);
+    *out++ = '>';
+    char* const text = out;
+    out = aWriteText(text);
+    // Nothing written after the start tag (no text, or only characters left out): an empty element.
+    if (out == text && fEmpty == ee_SelfClosing) {
+        out = Copy(text - 1, "/>");
+    } else {
+        out = Copy(out, "</");
+        out = Copy(out, aName);
+        *out++ = '>';
+    }
+    EndLine(out);
+}
+
 kSaftXmlWriter::kSaftXmlWriter(tkSaftByteSink aSink, tkSaftEmptyElements aEmpty, int aDepth)
     : fSink(std::move(aSink)), fEmpty(aEmpty), fDepth(aDepth)
 {
@@ -178,21 +199,18 @@ void kSaftXmlWriter::End()
 
 void kSaftXmlWriter::Element(std::string_view aName, QStringView aText)
 {
-    char* text = OpenLeaf(aName, aText.size() * kMaxBytesPerUnit);
-    CloseLeaf(aName, text, PutText(text, aText));
+    Leaf(aName, aText.size() * kMaxBytesPerUnit, [aText](char* aOut) { return PutText(aOut, aText); });
 }
 
 void kSaftXmlWriter::Amount(std::string_view aName, int aDecimals, Currency aValue)
 {
-    char* text = OpenLeaf(aName, FixedText::MaxChars);
-    CloseLeaf(aName, text, FixedText::Write(text, aValue, aDecimals));
+    Leaf(aName, FixedText::MaxChars, [=](char* aOut) { return FixedText::Write(aOut, aValue, aDecimals); });
 }
 
 void kSaftXmlWriter::Integer(std::string_view aName, qint64 aValue)
 {
     constexpr qsizetype kMaxDigits = 20;   // "-9223372036854775808"
-    char* text = OpenLeaf(aName, kMaxDigits);
-    CloseLeaf(aName, text, std::to_chars(text, text + kMaxDigits, aValue).ptr);
+    Leaf(aName, kMaxDigits, [aValue](char* aOut) { return std::to_chars(aOut, aOut + kMaxDigits, aValue).ptr; });
 }
 
 void kSaftXmlWriter::Date(std::string_view aName, TDateTime aValue)
@@ -245,29 +263,6 @@ void kSaftXmlWriter::EndLine(char* aOut)
         Flush();
 }
 
-char* kSaftXmlWriter::OpenLeaf(std::string_view aName, qsizetype aTextBytes)
-{
-    // "<Name>", the text, "</Name>"
-    char* out = StartLine(2 * qsizetype(aName.size()) + 5 + aTextBytes);
-    *out++ = '<';
-    out = Copy(out, aName);
-    *out++ = '>';
-    return out;
-}
-
-void kSaftXmlWriter::CloseLeaf(std::string_view aName, char* aText, char* aOut)
-{
-    // Nothing written after the start tag (no text, or only characters left out): an empty element.
-    if (aOut == aText && fEmpty == ee_SelfClosing) {
-        aOut = Copy(aText - 1, "/>");
-    } else {
-        aOut = Copy(aOut, "</");
-        aOut = Copy(aOut, aName);
-        *aOut++ = '>';
-    }
-    EndLine(aOut);
-}
-
 void kSaftXmlWriter::DateElement(std::string_view aName, TDateTime aValue, bool aWithTime)
 {
     // An invoice's date comes back on each of its lines and payments: the last text of each kind is kept.
@@ -287,8 +282,8 @@ void kSaftXmlWriter::DateElement(std::string_view aName, TDateTime aValue, bool 
 
 void kSaftXmlWriter::AsciiElement(std::string_view aName, const char* aFirst, const char* aLast)
 {
-    char* text = OpenLeaf(aName, aLast - aFirst);
-    CloseLeaf(aName, text, Copy(text, std::string_view(aFirst, size_t(aLast - aFirst))));
+    const std::string_view text(aFirst, size_t(aLast - aFirst));
+    Leaf(aName, qsizetype(text.size()), [text](char* aOut) { return Copy(aOut, text); });
 }
 
 char* kSaftXmlWriter::PutText(char* aOut, QStringView aText)

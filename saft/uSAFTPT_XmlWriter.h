@@ -60,10 +60,10 @@ private:
     // the indent; EndLine ends the line at aOut.
     char* StartLine(qsizetype aBytes);
     void EndLine(char* aOut);
-    // An element holding only text: OpenLeaf makes room for up to aTextBytes of it and returns where it
-    // goes, CloseLeaf closes the element after the text that ends at aOut.
-    char* OpenLeaf(std::string_view aName, qsizetype aTextBytes);
-    void CloseLeaf(std::string_view aName, char* aText, char* aOut);
+    // An element holding only text: room for its line with up to aTextBytes of text, which aWriteText
+    // writes at the pointer it is given, returning the text's end.
+    template <typename WriteText>
+    void Leaf(std::string_view aName, qsizetype aTextBytes, WriteText aWriteText);
     void DateElement(std::string_view aName, TDateTime aValue, bool aWithTime);
     void AsciiElement(std::string_view aName, const char* aFirst, const char* aLast);
     // Writes the text's bytes at aOut, at most six a code unit ("&quot;"); returns their end.
