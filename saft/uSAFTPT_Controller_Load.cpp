@@ -555,17 +555,17 @@ void kSAFTPTController::LoadCustomer(const kReceipt& aReceipt, const tkCustomerK
 void kSAFTPTController::LoadLines(const kReceipt& aReceipt, const tkReference& aReference, kInvoice& aInvoice)
 {
     int n = 0;
-    Currency taxPayable;
+    // The totals are those of the lines written (GrossTotalOf of the receipt): vouchers, gift cards and
+    // collected amounts, and the share of a subtotal discount they took, are no goods of the document.
+    Currency taxPayable, grossTotal;
     for (const auto& receiptLine : aReceipt.Lines()) {
         if (const auto* sale = dynamic_cast<const kReceiptLineProductSale*>(receiptLine.get())) {
             auto line = LoadSaleLine(aReceipt, *sale, ++n, aReference, aInvoice);
             taxPayable += line->NetAmountVATIncluded() - line->TaxBase();
+            grossTotal += line->NetAmountVATIncluded();
             aInvoice.Lines().Add(std::move(line));
         }
     }
-    // The totals are those of the lines written: vouchers, gift cards and collected amounts, and the
-    // share of a subtotal discount they took, are no goods of the document.
-    const Currency grossTotal = GrossTotalOf(aReceipt);
     aInvoice.SetTaxPayable(taxPayable);
     aInvoice.SetGrossTotal(grossTotal);
     aInvoice.SetNetTotal(grossTotal - taxPayable);

@@ -55,23 +55,40 @@ public:
     qint64 Size() const { return fFlushed + fUsed; }
 
 private:
-    void CloseStartTag();
-    void Indent();
-    void OpenLeaf(std::string_view aName);
-    void CloseLeaf(std::string_view aName);
+    // A line is written in place: room for all of it is made once, then its bytes go in unchecked.
+    // StartLine closes a start tag left open, makes room for the indent and aBytes more and writes
+    // the indent; EndLine ends the line at aOut.
+    char* StartLine(qsizetype aBytes);
+    void EndLine(char* aOut);
+    // An element holding only text: room for its line with up to aTextBytes of text, which aWriteText
+    // writes at the pointer it is given, returning the text's end.
+    template <typename WriteText>
+    void Leaf(std::string_view aName, qsizetype aTextBytes, WriteText aWriteText);
+    void DateElement(std::string_view aName, TDateTime aValue, bool aWithTime);
     void AsciiElement(std::string_view aName, const char* aFirst, const char* aLast);
-    void AppendText(QStringView aText);
-    void EndLine();
+    // Writes the text's bytes at aOut, at most six a code unit ("&quot;"); returns their end.
+    static char* PutText(char* aOut, QStringView aText);
     // Room for aBytes more after what is written, the buffer grown if need be.
-    char* Room(qsizetype aBytes);
-    void Put(std::string_view aBytes);
-    void Put(char aByte);
+    char* Room(qsizetype aBytes)
+    {
+        if (fUsed + aBytes > qsizetype(fBuffer.size())) [[unlikely]]
+            Grow(aBytes);
+        return fBuffer.data() + fUsed;
+    }
+    void Grow(qsizetype aBytes);
 
     tkSaftByteSink fSink;
     tkSaftEmptyElements fEmpty;
     int fDepth;
     bool fStartTagOpen = false;
-    qsizetype fLeafMark = 0;
+    // The text of the last date written without time and with it; no text while Size is 0.
+    struct tkDateText
+    {
+        double Value = 0;
+        int Size = 0;
+        char Text[20];   // yyyy-mm-ddThh:nn:ss
+    };
+    tkDateText fLastDates[2];
     std::vector<std::string> fOpen;   // names of the open elements, innermost last
     std::vector<char> fBuffer;        // the first fUsed bytes are written, not yet flushed
     qsizetype fUsed = 0;

@@ -51,6 +51,28 @@ TEST(XmlWriter, TextsBecomeWindows1252WithTheirSpecialCharactersEscapedOrLeftOut
     }
 }
 
+TEST(XmlWriter, ALongTextIsWrittenAsItsCharactersOneByOne)
+{
+    // The text an element holds, written alone.
+    auto textOf = [](const QString& aText) {
+        const QByteArray line = Written([&](kSaftXmlWriter& w) { w.Element("T", aText); });
+        return line == "<T/>\r\n" ? QByteArray() : line.mid(3, line.size() - 3 - 6);
+    };
+    // Plain text is taken in blocks where it can be: each kind of character at every place of a block.
+    const QString plain = QStringLiteral("Caneta azul 0123456789 ~!");
+    const QString others = QStringLiteral("&<>\"\t\r\n") + QChar(0x01) + QChar(0x1F) + QChar(0x7F) + QChar(0x80)
+                           + QChar(0xE9) + QChar(0x20AC) + QChar(0x3A3) + QChar(0xFFFE) + QChar(0xFF21);
+    for (QChar other : others) {
+        for (qsizetype at = 0; at <= 17; ++at) {
+            const QString text = QString(plain).insert(at, other) + plain;
+            QByteArray oneByOne;
+            for (QChar c : text)
+                oneByOne += textOf(QString(c));
+            EXPECT_EQ(textOf(text), oneByOne) << "U+" << std::hex << int(other.unicode()) << " at " << std::dec << at;
+        }
+    }
+}
+
 TEST(XmlWriter, NestingIndentsTwoSpacesALevelAndEmptyContainersCloseThemselves)
 {
     auto write = [](kSaftXmlWriter& w) {
@@ -117,6 +139,21 @@ TEST(XmlWriter, AmountsAndDatesAsTheControllerFormatsThem)
                   Written([&](kSaftXmlWriter& w) { w.Element("D", kSAFTPTController::FormatSaftDateTime(d)); }))
             << d.Value();
     }
+    // One writer through them all, each date twice and a date-time between: a repeated date is written as it
+    // was, a new one anew.
+    QByteArray apart;
+    for (const TDateTime& d : dates)
+        for (int k = 0; k < 2; ++k)
+            apart += Written([&](kSaftXmlWriter& w) { w.Date("D", d); })
+                     + Written([&](kSaftXmlWriter& w) { w.DateTime("T", d); });
+    EXPECT_EQ(Written([&](kSaftXmlWriter& w) {
+                  for (const TDateTime& d : dates)
+                      for (int k = 0; k < 2; ++k) {
+                          w.Date("D", d);
+                          w.DateTime("T", d);
+                      }
+              }),
+              apart);
 }
 
 TEST(XmlWriter, ASinkThatFailsStopsTheWriting)
