@@ -8,8 +8,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
+
+// A value's type, nullness and text, for comparing values of any type.
+std::string Shown(const QVariant& aValue)
+{
+    const QString text = aValue.metaType() == QMetaType::fromType<QByteArray>()
+                             ? QString::fromLatin1(aValue.toByteArray().toHex())
+                             : aValue.toString();
+    return QStringLiteral("%1%2 %3")
+        .arg(QLatin1String(aValue.typeName()), aValue.isNull() ? QStringLiteral(" null") : QString(), text)
+        .toStdString();
+}
 
 // An embedded registry file in a directory of its own, opened through the layer.
 class SqliteDataset : public ::testing::Test
@@ -109,6 +121,77 @@ TEST_F(SqliteDataset, ParametersCarryEveryTypeAndTypedNulls)
     EXPECT_EQ(nulls->FieldByName("Serie").AsString(), "");
     EXPECT_TRUE(nulls->FieldByName("ReceiptDateTime").AsDateTime().IsZero());
     EXPECT_EQ(nulls->FieldByName("Number").AsCurrency(), Currency());
+}
+
+// Every reader converts from these: what each stored value reads as, with its type, and the null's type.
+TEST_F(SqliteDataset, ValuesReadWithTheTypesTheyAreStoredIn)
+{
+    const TDateTime when = TDateTime::EncodeDateTime(2024, 2, 29, 8, 5, 3, 7);
+    Run("insert into Receipts (Number, Serie, Amount, ReceiptDateTime, Note) values (:n, :s, :a, :t, :note)",
+        {{"n", 7, ftInteger},
+         {"s", QString::fromUtf8("FR çã \xF0\x9F\x98\x80"), ftString},
+         {"a", QVariant::fromValue(Currency::Parse(u"-12.3456")), ftCurrency},
+         {"t", QVariant::fromValue(when), ftDateTime},
+         {"note", QVariant(), ftString}});
+    const QVariant nullValue(QMetaType::fromType<QString>());
+    const struct
+    {
+        const char* expression;
+        QVariant value;
+    } cases[] = {
+        {"Number", qlonglong(7)},
+        {"Serie", QString::fromUtf8("FR çã \xF0\x9F\x98\x80")},
+        {"Amount", -12.3456},   // numeric affinity keeps money as a real
+        {"Amount || ''", QStringLiteral("-12.3456")},
+        {"ReceiptDateTime", QStringLiteral("2024-02-29T08:05:03.007")},
+        {"Note", nullValue},
+        {"cast(null as integer)", nullValue},
+        {"''", QStringLiteral("")},
+        {"9223372036854775807", std::numeric_limits<qlonglong>::max()},
+        {"0.1 + 0.2", 0.1 + 0.2},
+        {"x'00ff41'", QByteArray("\x00\xff"
+                                 "A",
+                                 3)},
+        {"x''", QByteArray("")},
+    };
+    for (const auto& c : cases) {
+        auto ds = Query(QStringLiteral("select %1 as v from Receipts").arg(QLatin1String(c.expression)));
+        const QVariant v = ds->Fields(0).Value();
+        EXPECT_EQ(Shown(v), Shown(c.value)) << c.expression;
+        EXPECT_EQ(v, c.value) << c.expression;
+    }
+}
+
+// How a query's parameters reach the database: the type SQLite sees and the value it holds.
+TEST_F(SqliteDataset, QueryParametersBindWithTheirTypes)
+{
+    const struct
+    {
+        TDbParam param;
+        const char* type;
+        QVariant value;
+    } cases[] = {
+        {{"p", 42, ftInteger}, "integer", qlonglong(42)},
+        {{"p", qlonglong(-9000000000), ftLargeint}, "integer", qlonglong(-9000000000)},
+        {{"p", 4000000000u, ftLargeint}, "integer", qlonglong(4000000000)},
+        {{"p", true, ftBoolean}, "integer", qlonglong(1)},
+        {{"p", 2.5, ftFloat}, "real", 2.5},
+        {{"p", QString::fromUtf8("çã \xF0\x9F\x98\x80"), ftString}, "text", QString::fromUtf8("çã \xF0\x9F\x98\x80")},
+        {{"p", QStringLiteral(""), ftString}, "text", QStringLiteral("")},
+        {{"p", QByteArray("\x01\x02", 2), ftUnknown}, "blob", QByteArray("\x01\x02", 2)},
+        {{"p", QVariant::fromValue(Currency::Parse(u"1.23")), ftCurrency}, "text", QStringLiteral("1.23")},
+        {{"p", QVariant::fromValue(TDateTime::EncodeDateTime(2024, 12, 31, 23, 59, 59, 999)), ftDateTime},
+         "text",
+         QStringLiteral("2024-12-31T23:59:59.999")},
+        {{"p", QDate(2024, 1, 2), ftDate}, "text", QStringLiteral("2024-01-02T00:00:00.000")},
+        {{"p", QVariant(), ftInteger}, "null", QVariant(QMetaType::fromType<QString>())},
+        {{"p", QVariant(), ftDateTime}, "null", QVariant(QMetaType::fromType<QString>())},
+    };
+    for (const auto& c : cases) {
+        auto ds = Query("select typeof(:p) as t, :p as v", {c.param});
+        EXPECT_EQ(ds->FieldByName("t").AsString(), QLatin1String(c.type)) << c.param.value.typeName();
+        EXPECT_EQ(Shown(ds->FieldByName("v").Value()), Shown(c.value)) << c.param.value.typeName();
+    }
 }
 
 TEST_F(SqliteDataset, NavigatesAndCountsAStreamedResult)
