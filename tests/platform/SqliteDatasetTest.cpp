@@ -153,13 +153,34 @@ TEST_F(SqliteDataset, ValuesReadWithTheTypesTheyAreStoredIn)
                                  "A",
                                  3)},
         {"x''", QByteArray("")},
+        // Text that is no UTF-8 (written by some other program) reads with replacement characters.
+        {"cast(x'41ff42' as text)", QStringLiteral("A\uFFFDB")},
+        {"cast(x'efbfbf' as text)", QStringLiteral("\uFFFD")},
     };
     for (const auto& c : cases) {
         auto ds = Query(QStringLiteral("select %1 as v from Receipts").arg(QLatin1String(c.expression)));
-        const QVariant v = ds->Fields(0).Value();
+        const TField field = ds->Fields(0);
+        // The bytes are the text's, whichever is read first.
+        const QByteArray utf8 = field.AsUtf8();
+        const QVariant v = field.Value();
         EXPECT_EQ(Shown(v), Shown(c.value)) << c.expression;
         EXPECT_EQ(v, c.value) << c.expression;
+        EXPECT_EQ(utf8, field.AsString().toUtf8()) << c.expression;
+        EXPECT_EQ(field.AsUtf8(), utf8) << c.expression;
     }
+}
+
+TEST_F(SqliteDataset, TextReadsAsItsUtf8Bytes)
+{
+    Run("insert into Receipts (Serie) values (:s)",
+        {{"s", QString::fromUtf8("<a>çã € \xF0\x9F\x98\x80</a>"), ftString}});
+    auto ds = Query("select Serie, Note, Number from Receipts");
+    EXPECT_EQ(ds->FieldByName("Serie").AsUtf8(), QByteArray("<a>\xC3\xA7\xC3\xA3 \xE2\x82\xAC \xF0\x9F\x98\x80</a>"));
+    EXPECT_EQ(ds->FieldByName("Note").AsUtf8(), QByteArray());
+    EXPECT_EQ(ds->FieldByName("Number").AsUtf8(), QByteArray());
+    ds->Next();
+    EXPECT_EQ(Error([&] { ds->FieldByName("Serie").AsUtf8(); }),
+              "Either BOF or EOF is True, or the current record has been deleted");
 }
 
 // How a query's parameters reach the database: the type SQLite sees and the value it holds.
