@@ -205,6 +205,8 @@ TEST_F(SqliteDataset, QueryParametersBindWithTheirTypes)
          "text",
          QStringLiteral("2024-12-31T23:59:59.999")},
         {{"p", QDate(2024, 1, 2), ftDate}, "text", QStringLiteral("2024-01-02T00:00:00.000")},
+        {{"p", QString(), ftString}, "null", QVariant(QMetaType::fromType<QString>())},
+        {{"p", QByteArray(), ftUnknown}, "null", QVariant(QMetaType::fromType<QString>())},
         {{"p", QVariant(), ftInteger}, "null", QVariant(QMetaType::fromType<QString>())},
         {{"p", QVariant(), ftDateTime}, "null", QVariant(QMetaType::fromType<QString>())},
     };
@@ -268,8 +270,23 @@ TEST_F(SqliteDataset, ErrorsCarryTheDriversMessage)
               }),
               "UNIQUE constraint failed: Receipts.Id");
     EXPECT_EQ(Error([&] { Query("delete from Receipts"); }), "CommandText does not return a result set");
+    EXPECT_EQ(Query("select count(*) from Receipts")->Fields(0).AsInteger(), 1) << "the refused statement ran";
+    EXPECT_EQ(Error([&] { Query("select ? as v"); }), "Parameter count mismatch");
+    EXPECT_EQ(Error([&] { Query("select 1; select 2"); }), "Unable to execute multiple statements at a time");
     EXPECT_EQ(Error([&] { Query("select * from Receipts")->FieldByName("Missing"); }), "Field 'Missing' not found");
     EXPECT_EQ(Error([&] { Query("select * from Receipts where Id=:id"); }), "No value given for parameter 'id'");
+}
+
+// An error on a later row ends the reading with the database's message, never as if the rows had ended.
+TEST_F(SqliteDataset, AnErrorOnALaterRowIsRaised)
+{
+    InsertReceipts(4);
+    auto ds = Query("select Number, case when Number = 3 then abs(-9223372036854775807 - 1) end as Overflow "
+                    "from Receipts");   // in the order of insertion, each row computed as it is read
+    EXPECT_EQ(ds->FieldByName("Number").AsInteger(), 1);
+    ds->Next();
+    EXPECT_EQ(ds->FieldByName("Number").AsInteger(), 2);
+    EXPECT_EQ(Error([&] { ds->Next(); }), "integer overflow");
 }
 
 TEST_F(SqliteDataset, TransactionsCommitOrRollBack)
