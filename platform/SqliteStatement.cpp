@@ -48,9 +48,9 @@ bool ReadsUnchanged(QByteArrayView aUtf8)
 {
     if (!aUtf8.isValidUtf8())
         return false;
-    const QByteArrayView lead("\xEF\xBF");
-    for (qsizetype at = aUtf8.indexOf(lead); at >= 0; at = aUtf8.indexOf(lead, at + 2))
-        if (at + 2 < aUtf8.size() && (uchar(aUtf8[at + 2]) & 0xFE) == 0xBE)
+    // Found by the byte (the library's search for a longer run is much slower).
+    for (qsizetype at = aUtf8.indexOf('\xEF'); at >= 0; at = aUtf8.indexOf('\xEF', at + 1))
+        if (at + 2 < aUtf8.size() && uchar(aUtf8[at + 1]) == 0xBF && (uchar(aUtf8[at + 2]) & 0xFE) == 0xBE)
             return false;
     return true;
 }
