@@ -149,9 +149,7 @@ TEST_F(SqliteDataset, ValuesReadWithTheTypesTheyAreStoredIn)
         {"''", QStringLiteral("")},
         {"9223372036854775807", std::numeric_limits<qlonglong>::max()},
         {"0.1 + 0.2", 0.1 + 0.2},
-        {"x'00ff41'", QByteArray("\x00\xff"
-                                 "A",
-                                 3)},
+        {"x'00ff41'", QByteArray::fromHex("00ff41")},
         {"x''", QByteArray("")},
         // Text that is no UTF-8 (written by some other program) reads with replacement characters.
         {"cast(x'41ff42' as text)", QStringLiteral("A\uFFFDB")},
