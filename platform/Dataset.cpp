@@ -132,12 +132,12 @@ TField TDataset::Fields(int aIndex) const
     return TField(*this, aIndex);
 }
 
-QVariant TDataset::CurrentValue(int aIndex) const
+const TDbCursor& TDataset::CurrentRow() const
 {
     CheckActive();
     if (fEof)
         throw Exception(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted"));
-    return fCursor->Value(aIndex);
+    return *fCursor;
 }
 
 const QString& TField::FieldName() const
@@ -146,7 +146,7 @@ const QString& TField::FieldName() const
 }
 QVariant TField::Value() const
 {
-    return fDataset->CurrentValue(fIndex);
+    return fDataset->CurrentRow().Value(fIndex);
 }
 bool TField::IsNull() const
 {
@@ -155,6 +155,10 @@ bool TField::IsNull() const
 QString TField::AsString() const
 {
     return DbValues::ToString(Value());
+}
+QByteArray TField::AsUtf8() const
+{
+    return fDataset->CurrentRow().Utf8(fIndex);
 }
 int TField::AsInteger() const
 {

@@ -4,6 +4,7 @@
 #include "DbConnection.h"
 #include "TDateTime.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,6 +22,9 @@ public:
     QVariant Value() const;
     bool IsNull() const;
     QString AsString() const;
+    // AsString's text as UTF-8 bytes, read without a detour through UTF-16 where the engine keeps
+    // text as UTF-8: the way to read a long text that goes on as UTF-8 (a stored receipt to parse).
+    QByteArray AsUtf8() const;
     int AsInteger() const;
     qint64 AsLargeInt() const;
     Currency AsCurrency() const;
@@ -89,7 +93,8 @@ private:
     friend class TField;
     void ConnectionClosing() override { Close(); }
     void CheckActive() const;
-    QVariant CurrentValue(int aIndex) const;
+    // The cursor standing on a row; raises on a closed dataset or past the end.
+    const TDbCursor& CurrentRow() const;
 
     QString fSql;
     int fCommandTimeout = 0;

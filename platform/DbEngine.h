@@ -2,6 +2,7 @@
 
 #include "DbStatement.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
@@ -20,6 +21,9 @@ public:
     virtual bool Next() = 0;
     // A value of the current row; a database null is a typed null variant.
     virtual QVariant Value(int aIndex) const = 0;
+    // The text of a value of the current row as UTF-8 bytes, the same as its text as a string would
+    // give (empty for a null). An engine that keeps text as UTF-8 hands it over as it is.
+    virtual QByteArray Utf8(int aIndex) const;
     // Number of rows of the whole result, wherever the cursor stands.
     virtual int RecordCount() = 0;
     // Back to before the first row.

@@ -8,6 +8,7 @@
 #include "QtSqlEngine.h"
 #include "SqliteDialect.h"
 #include "SqliteNumbering.h"
+#include "SqliteStatement.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,10 +16,11 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -74,24 +76,21 @@ private:
     QSet<QString> fLive;
 };
 
-// Reads rows straight from the statement, one at a time: a result of a million rows never sits in
-// memory. The record count is asked of the database separately, and going back to the first row
-// runs the statement again.
+// Reads rows straight from SQLite, one at a time: a result of a million rows never sits in memory,
+// and a text is turned into UTF-16 only when it is read as a string. The record count is asked of
+// the database separately, and going back to the first row runs the statement again. The statement
+// is finalised with the cursor, which the connection's datasets let go of before it closes.
 class TSqliteCursor : public TDbCursor
 {
 public:
-    TSqliteCursor(const QSqlDatabase& aDatabase, TDbStatement aStatement)
-        : fDatabase(aDatabase), fStatement(std::move(aStatement)), fQuery(aDatabase)
+    TSqliteCursor(sqlite3* aDatabase, TDbStatement aStatement)
+        : fDatabase(aDatabase), fStatement(std::move(aStatement)), fRows(aDatabase, fStatement.fText.PositionalSql())
     {
-        fQuery.setForwardOnly(true);
-        TQtSqlEngine::Prepare(fQuery, fStatement.fText.PositionalSql());
-        TQtSqlEngine::BindAll(fQuery, fStatement.fBindings, SqliteValue);
-        TQtSqlEngine::ExecPrepared(fQuery);
-        if (!fQuery.isSelect())
+        // Refused before it runs: a statement that returns no rows changes nothing here.
+        if (fRows.ColumnCount() == 0)
             throw Exception(QStringLiteral("CommandText does not return a result set"));
-        const QSqlRecord record = fQuery.record();
-        for (int i = 0; i < record.count(); ++i)
-            fFieldNames << record.fieldName(i);
+        fRows.BindAll(Bindings());
+        fFieldNames = fRows.ColumnNames();
     }
 
     const QStringList& FieldNames() const override { return fFieldNames; }
@@ -100,15 +99,23 @@ public:
     {
         if (fAtEnd)
             return false;
-        if (fQuery.next())
-            return true;
-        // Past the last row the statement lets go of its read lock.
-        fQuery.finish();
+        // A failing step ends the rows; past the last one the statement has let go of its read lock.
+        fOnRow = false;
         fAtEnd = true;
-        return false;
+        fOnRow = fRows.Step();
+        fAtEnd = !fOnRow;
+        return fOnRow;
     }
 
-    QVariant Value(int aIndex) const override { return TQtSqlEngine::ReadValue(fQuery.value(aIndex)); }
+    QVariant Value(int aIndex) const override { return fOnRow ? fRows.Value(aIndex) : QVariant(); }
+
+    QByteArray Utf8(int aIndex) const override
+    {
+        if (fOnRow)
+            if (std::optional<QByteArray> stored = fRows.StoredUtf8(aIndex))
+                return *std::move(stored);
+        return TDbCursor::Utf8(aIndex);
+    }
 
     int RecordCount() override
     {
@@ -119,28 +126,34 @@ public:
 
     void Rewind() override
     {
-        fQuery.finish();
-        TQtSqlEngine::ExecPrepared(fQuery);
-        fAtEnd = false;
+        fRows.Reset();
+        fOnRow = fAtEnd = false;
     }
 
 private:
-    int CountRows()
+    std::vector<QVariant> Bindings() const
     {
-        QSqlQuery count(fDatabase);
-        count.setForwardOnly(true);
-        TQtSqlEngine::Prepare(count, QStringLiteral("select count(*) from (") + fStatement.fText.PositionalSql()
-                                         + QStringLiteral("\n)"));
-        TQtSqlEngine::BindAll(count, fStatement.fBindings, SqliteValue);
-        TQtSqlEngine::ExecPrepared(count);
-        return count.next() ? count.value(0).toInt() : 0;
+        std::vector<QVariant> values;
+        values.reserve(fStatement.fBindings.size());
+        for (const TDbParam& binding : fStatement.fBindings)
+            values.push_back(SqliteValue(binding.value));
+        return values;
     }
 
-    QSqlDatabase fDatabase;
+    int CountRows() const
+    {
+        TSqliteStatement count(fDatabase, QStringLiteral("select count(*) from (") + fStatement.fText.PositionalSql()
+                                              + QStringLiteral("\n)"));
+        count.BindAll(Bindings());
+        return count.Step() ? count.Value(0).toInt() : 0;
+    }
+
+    sqlite3* fDatabase;
     TDbStatement fStatement;
-    QSqlQuery fQuery;
+    TSqliteStatement fRows;
     QStringList fFieldNames;
     std::optional<int> fRecordCount;
+    bool fOnRow = false;
     bool fAtEnd = false;
 };
 
@@ -218,8 +231,8 @@ public:
         if (auto answer = SqliteNumbering::Answer(Database(), aStatement.fText.Sql()))
             return answer;
         if (auto translated = SqliteDialect::Translate(aStatement.fText.Sql(), fSession))
-            return std::make_unique<TSqliteCursor>(Database(), std::move(*translated));
-        return std::make_unique<TSqliteCursor>(Database(), Rewritten(aStatement));
+            return std::make_unique<TSqliteCursor>(Handle(), std::move(*translated));
+        return std::make_unique<TSqliteCursor>(Handle(), Rewritten(aStatement));
     }
 
     std::unique_ptr<TDbPreparedCommand> PrepareCommand(const TDbSqlText& aText, int) override
@@ -247,11 +260,18 @@ private:
     }
 
     // The back office's functions, and the text columns the "+" rule tells concatenations by.
-    void PrepareBackOffice()
+    // The connection's own SQLite handle, which the Qt driver lends.
+    sqlite3* Handle() const
     {
         const QVariant handle = Database().driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            BackOfficeDialect::InstallFunctions(*static_cast<void* const*>(handle.data()));
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 || !IsOpen())
+            throw Exception(QStringLiteral("Connection is not open"));
+        return *static_cast<sqlite3* const*>(handle.constData());
+    }
+
+    void PrepareBackOffice()
+    {
+        BackOfficeDialect::InstallFunctions(Handle());
         fDialect.fSessionId = fSession.fProcessId;
         fDialect.fSessionLive = [](const QString& aLogin) { return TLiveSessions::Instance().Live(aLogin); };
         QSqlQuery query(Database());

@@ -72,8 +72,9 @@ public:
     const QString& FailedDocument() const { return fFailedDocument; }
     // Converts one stored document into an invoice (with its customer, products and tax entries) and,
     // during Process, writes it to the spool; it is kept in SalesInvoices only when KeepInvoices is on.
-    // The text is parsed with the parser the load reuses from one document to the next.
-    bool LoadReceipt(tkReceiptParser& aParser, const QString& aXML, const QString& aHash, const QString& aSerie,
+    // The text (UTF-8, as the registry keeps it) is parsed with the parser the load reuses from one
+    // document to the next.
+    bool LoadReceipt(tkReceiptParser& aParser, const QByteArray& aXML, const QString& aHash, const QString& aSerie,
                      int aInvoiceNumber, const QString& aStatus, TDateTime aSystemEntryDateTime,
                      const QString& aLastReceiptStatusOperator, TDateTime aLastStatusDateTime,
                      const QString& aDocumentType, const QString& aSourceBilling, const QString& aManualDocumentNumber,

@@ -87,18 +87,20 @@ bool HoldsUnfitCharacters(const char* aUtf8)
 
 // False when the stored text cannot give the document such a character: it holds none itself, nor a
 // character reference ("&#") that could stand for one. A quick look that spares most documents the walk.
-bool MayHoldUnfitCharacters(QStringView aXml)
+bool MayHoldUnfitCharacters(QByteArrayView aUtf8)
 {
-    // Every character of every document is looked at: a block at a time without a branch per character,
-    // which the compiler can turn into vector code, then the rare "&" found by the library's own search.
+    // Every byte of every document is looked at: a block at a time without a branch per byte, which the
+    // compiler can turn into vector code, then the rare "&" found by the library's own search.
     constexpr qsizetype kBlock = 64;
-    // Below 0x20 or from 0xFFFE on is one comparison once shifted by 2 (the two wrap round to 0 and 1);
-    // bitwise operators only, no branch.
-    const auto unfit = [](char16_t c) {
-        return unsigned(char16_t(c + 2) < 0x22) & unsigned(c != u'\t') & unsigned(c != u'\n') & unsigned(c != u'\r');
+    // A control character is one byte below 0x20; U+FFFE and U+FFFF begin with 0xEF, as every character
+    // from U+F000 on does, which then has the walk look closer. Bitwise operators only, no branch.
+    const auto unfit = [](char aByte) {
+        const auto b = uchar(aByte);
+        return (unsigned(b < 0x20) & unsigned(b != '\t') & unsigned(b != '\n') & unsigned(b != '\r'))
+               | unsigned(b == 0xEF);
     };
-    const char16_t* const text = aXml.utf16();
-    const qsizetype whole = aXml.size() - aXml.size() % kBlock;
+    const char* const text = aUtf8.data();
+    const qsizetype whole = aUtf8.size() - aUtf8.size() % kBlock;
     for (qsizetype at = 0; at < whole; at += kBlock) {
         unsigned found = 0;
         for (qsizetype k = 0; k < kBlock; ++k)
@@ -106,11 +108,11 @@ bool MayHoldUnfitCharacters(QStringView aXml)
         if (found)
             return true;
     }
-    for (qsizetype at = whole; at < aXml.size(); ++at)
+    for (qsizetype at = whole; at < aUtf8.size(); ++at)
         if (unfit(text[at]))
             return true;
-    for (qsizetype at = aXml.indexOf(u'&'); at >= 0 && at + 1 < aXml.size(); at = aXml.indexOf(u'&', at + 1))
-        if (aXml[at + 1] == u'#')
+    for (qsizetype at = aUtf8.indexOf('&'); at >= 0 && at + 1 < aUtf8.size(); at = aUtf8.indexOf('&', at + 1))
+        if (aUtf8[at + 1] == '#')
             return true;
     return false;
 }
@@ -129,9 +131,10 @@ bool HoldsUnfitCharacters(const pugi::xml_node& aNode)
     return false;
 }
 
-// The stored document, read with its lines' net amounts. The column holds text already decoded:
-// it is parsed as that text, whatever encoding its declaration names, or it would be decoded twice.
-void ReadStoredDocument(tkReceiptParser& aParser, const QString& aXML, kReceipt& aReceipt)
+// The stored document, read with its lines' net amounts. The column holds text already decoded (here
+// as UTF-8): it is parsed as that text, whatever encoding its declaration names, or it would be
+// decoded twice.
+void ReadStoredDocument(tkReceiptParser& aParser, QByteArrayView aXML, kReceipt& aReceipt)
 {
     const pugi::xml_document& xml = aParser.Parse(aXML);
     aReceipt.SetSupportSpecialChars(true);
@@ -450,8 +453,8 @@ bool kSAFTPTController::LoadData()
     for (; !rows->Eof(); rows->Next()) {
         progress.Next();
         try {
-            LoadReceipt(parser, xml.AsString(), hash.AsString(), serie.AsString(), number.AsInteger(),
-                        status.AsString(), entered.AsDateTime(), statusOperator.AsString(), statusTime.AsDateTime(),
+            LoadReceipt(parser, xml.AsUtf8(), hash.AsString(), serie.AsString(), number.AsInteger(), status.AsString(),
+                        entered.AsDateTime(), statusOperator.AsString(), statusTime.AsDateTime(),
                         documentType.AsString(), sourceBilling.AsString(), manualNumber.AsString(),
                         fiscalId.AsString());
         } catch (const std::exception&) {
@@ -474,8 +477,8 @@ void kSAFTPTController::NameFailedDocument(const tTK_MercaltoDataset& aRow)
         TKApplication()->Log(let_error, fFailedDocument);
 }
 
-bool kSAFTPTController::LoadReceipt(tkReceiptParser& aParser, const QString& aXML, const QString& aHash, const QString&,
-                                    int, const QString& aStatus, TDateTime aSystemEntryDateTime,
+bool kSAFTPTController::LoadReceipt(tkReceiptParser& aParser, const QByteArray& aXML, const QString& aHash,
+                                    const QString&, int, const QString& aStatus, TDateTime aSystemEntryDateTime,
                                     const QString& aLastReceiptStatusOperator, TDateTime aLastStatusDateTime,
                                     const QString& aDocumentType, const QString& aSourceBilling,
                                     const QString& aManualDocumentNumber, const QString& aFiscalId)

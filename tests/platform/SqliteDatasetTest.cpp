@@ -8,8 +8,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
+
+// A value's type, nullness and text, for comparing values of any type.
+std::string Shown(const QVariant& aValue)
+{
+    const QString text = aValue.metaType() == QMetaType::fromType<QByteArray>()
+                             ? QString::fromLatin1(aValue.toByteArray().toHex())
+                             : aValue.toString();
+    return QStringLiteral("%1%2 %3")
+        .arg(QLatin1String(aValue.typeName()), aValue.isNull() ? QStringLiteral(" null") : QString(), text)
+        .toStdString();
+}
 
 // An embedded registry file in a directory of its own, opened through the layer.
 class SqliteDataset : public ::testing::Test
@@ -111,6 +123,98 @@ TEST_F(SqliteDataset, ParametersCarryEveryTypeAndTypedNulls)
     EXPECT_EQ(nulls->FieldByName("Number").AsCurrency(), Currency());
 }
 
+// Every reader converts from these: what each stored value reads as, with its type, and the null's type.
+TEST_F(SqliteDataset, ValuesReadWithTheTypesTheyAreStoredIn)
+{
+    const TDateTime when = TDateTime::EncodeDateTime(2024, 2, 29, 8, 5, 3, 7);
+    Run("insert into Receipts (Number, Serie, Amount, ReceiptDateTime, Note) values (:n, :s, :a, :t, :note)",
+        {{"n", 7, ftInteger},
+         {"s", QString::fromUtf8("FR çã \xF0\x9F\x98\x80"), ftString},
+         {"a", QVariant::fromValue(Currency::Parse(u"-12.3456")), ftCurrency},
+         {"t", QVariant::fromValue(when), ftDateTime},
+         {"note", QVariant(), ftString}});
+    const QVariant nullValue(QMetaType::fromType<QString>());
+    const struct
+    {
+        const char* expression;
+        QVariant value;
+    } cases[] = {
+        {"Number", qlonglong(7)},
+        {"Serie", QString::fromUtf8("FR çã \xF0\x9F\x98\x80")},
+        {"Amount", -12.3456},   // numeric affinity keeps money as a real
+        {"Amount || ''", QStringLiteral("-12.3456")},
+        {"ReceiptDateTime", QStringLiteral("2024-02-29T08:05:03.007")},
+        {"Note", nullValue},
+        {"cast(null as integer)", nullValue},
+        {"''", QStringLiteral("")},
+        {"9223372036854775807", std::numeric_limits<qlonglong>::max()},
+        {"0.1 + 0.2", 0.1 + 0.2},
+        {"x'00ff41'", QByteArray::fromHex("00ff41")},
+        {"x''", QByteArray("")},
+        // Text that is no UTF-8 (written by some other program) reads with replacement characters.
+        {"cast(x'41ff42' as text)", QStringLiteral("A\uFFFDB")},
+        {"cast(x'efbfbf' as text)", QStringLiteral("\uFFFD")},
+    };
+    for (const auto& c : cases) {
+        auto ds = Query(QStringLiteral("select %1 as v from Receipts").arg(QLatin1String(c.expression)));
+        const TField field = ds->Fields(0);
+        // The bytes are the text's, whichever is read first.
+        const QByteArray utf8 = field.AsUtf8();
+        const QVariant v = field.Value();
+        EXPECT_EQ(Shown(v), Shown(c.value)) << c.expression;
+        EXPECT_EQ(v, c.value) << c.expression;
+        EXPECT_EQ(utf8, field.AsString().toUtf8()) << c.expression;
+        EXPECT_EQ(field.AsUtf8(), utf8) << c.expression;
+    }
+}
+
+TEST_F(SqliteDataset, TextReadsAsItsUtf8Bytes)
+{
+    Run("insert into Receipts (Serie) values (:s)",
+        {{"s", QString::fromUtf8("<a>çã € \xF0\x9F\x98\x80</a>"), ftString}});
+    auto ds = Query("select Serie, Note, Number from Receipts");
+    EXPECT_EQ(ds->FieldByName("Serie").AsUtf8(), QByteArray("<a>\xC3\xA7\xC3\xA3 \xE2\x82\xAC \xF0\x9F\x98\x80</a>"));
+    EXPECT_EQ(ds->FieldByName("Note").AsUtf8(), QByteArray());
+    EXPECT_EQ(ds->FieldByName("Number").AsUtf8(), QByteArray());
+    ds->Next();
+    EXPECT_EQ(Error([&] { ds->FieldByName("Serie").AsUtf8(); }),
+              "Either BOF or EOF is True, or the current record has been deleted");
+}
+
+// How a query's parameters reach the database: the type SQLite sees and the value it holds.
+TEST_F(SqliteDataset, QueryParametersBindWithTheirTypes)
+{
+    const struct
+    {
+        TDbParam param;
+        const char* type;
+        QVariant value;
+    } cases[] = {
+        {{"p", 42, ftInteger}, "integer", qlonglong(42)},
+        {{"p", qlonglong(-9000000000), ftLargeint}, "integer", qlonglong(-9000000000)},
+        {{"p", 4000000000u, ftLargeint}, "integer", qlonglong(4000000000)},
+        {{"p", true, ftBoolean}, "integer", qlonglong(1)},
+        {{"p", 2.5, ftFloat}, "real", 2.5},
+        {{"p", QString::fromUtf8("çã \xF0\x9F\x98\x80"), ftString}, "text", QString::fromUtf8("çã \xF0\x9F\x98\x80")},
+        {{"p", QStringLiteral(""), ftString}, "text", QStringLiteral("")},
+        {{"p", QByteArray("\x01\x02", 2), ftUnknown}, "blob", QByteArray("\x01\x02", 2)},
+        {{"p", QVariant::fromValue(Currency::Parse(u"1.23")), ftCurrency}, "text", QStringLiteral("1.23")},
+        {{"p", QVariant::fromValue(TDateTime::EncodeDateTime(2024, 12, 31, 23, 59, 59, 999)), ftDateTime},
+         "text",
+         QStringLiteral("2024-12-31T23:59:59.999")},
+        {{"p", QDate(2024, 1, 2), ftDate}, "text", QStringLiteral("2024-01-02T00:00:00.000")},
+        {{"p", QString(), ftString}, "null", QVariant(QMetaType::fromType<QString>())},
+        {{"p", QByteArray(), ftUnknown}, "null", QVariant(QMetaType::fromType<QString>())},
+        {{"p", QVariant(), ftInteger}, "null", QVariant(QMetaType::fromType<QString>())},
+        {{"p", QVariant(), ftDateTime}, "null", QVariant(QMetaType::fromType<QString>())},
+    };
+    for (const auto& c : cases) {
+        auto ds = Query("select typeof(:p) as t, :p as v", {c.param});
+        EXPECT_EQ(ds->FieldByName("t").AsString(), QLatin1String(c.type)) << c.param.value.typeName();
+        EXPECT_EQ(Shown(ds->FieldByName("v").Value()), Shown(c.value)) << c.param.value.typeName();
+    }
+}
+
 TEST_F(SqliteDataset, NavigatesAndCountsAStreamedResult)
 {
     InsertReceipts(5);
@@ -164,8 +268,23 @@ TEST_F(SqliteDataset, ErrorsCarryTheDriversMessage)
               }),
               "UNIQUE constraint failed: Receipts.Id");
     EXPECT_EQ(Error([&] { Query("delete from Receipts"); }), "CommandText does not return a result set");
+    EXPECT_EQ(Query("select count(*) from Receipts")->Fields(0).AsInteger(), 1) << "the refused statement ran";
+    EXPECT_EQ(Error([&] { Query("select ? as v"); }), "Parameter count mismatch");
+    EXPECT_EQ(Error([&] { Query("select 1; select 2"); }), "Unable to execute multiple statements at a time");
     EXPECT_EQ(Error([&] { Query("select * from Receipts")->FieldByName("Missing"); }), "Field 'Missing' not found");
     EXPECT_EQ(Error([&] { Query("select * from Receipts where Id=:id"); }), "No value given for parameter 'id'");
+}
+
+// An error on a later row ends the reading with the database's message, never as if the rows had ended.
+TEST_F(SqliteDataset, AnErrorOnALaterRowIsRaised)
+{
+    InsertReceipts(4);
+    auto ds = Query("select Number, case when Number = 3 then abs(-9223372036854775807 - 1) end as Overflow "
+                    "from Receipts");   // in the order of insertion, each row computed as it is read
+    EXPECT_EQ(ds->FieldByName("Number").AsInteger(), 1);
+    ds->Next();
+    EXPECT_EQ(ds->FieldByName("Number").AsInteger(), 2);
+    EXPECT_EQ(Error([&] { ds->Next(); }), "integer overflow");
 }
 
 TEST_F(SqliteDataset, TransactionsCommitOrRollBack)

@@ -172,15 +172,16 @@ TEST(ReceiptNodes, OneParserForReceiptAfterReceipt)
 {
     tkReceiptParser parser;
     kReceipt first;
-    first.Deserialize(parser.Parse(ReceiptXml(u"<InvoiceNumber>FR 1</InvoiceNumber>"_s)));
+    first.Deserialize(parser.Parse(ReceiptXml(u"<InvoiceNumber>FR 1</InvoiceNumber>"_s).toUtf8()));
     EXPECT_EQ(first.InvoiceNumber(), u"FR 1"_s);
 
-    EXPECT_EQ(ErrorOf([&] { parser.Parse(u"<A><B></A>"_s); }),
+    EXPECT_EQ(ErrorOf([&] { parser.Parse("<A><B></A>"); }),
               u"Receipt XML not valid (Start-end tags mismatch at offset 8)"_s);
     // A declaration naming another encoding does not change how the stored text is read.
     kReceipt second;
-    second.Deserialize(parser.Parse(u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>"_s
-                                    + ReceiptXml(u"<CustomerCity>S\u00E3o Jo\u00E3o</CustomerCity>"_s)));
+    second.Deserialize(parser.Parse((u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>"_s
+                                     + ReceiptXml(u"<CustomerCity>S\u00E3o Jo\u00E3o</CustomerCity>"_s))
+                                        .toUtf8()));
     EXPECT_EQ(second.CustomerCity(), u"S\u00E3o Jo\u00E3o"_s);
     EXPECT_TRUE(second.InvoiceNumber().isEmpty());
 }

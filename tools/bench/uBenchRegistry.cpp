@@ -75,7 +75,7 @@ int ReadAndParseReceipts(const QString& aFileName, TDateTime aFirstDay, TDateTim
         for (const TField& f : times)
             (void)f.AsDateTime();
         (void)number.AsInteger();
-        const pugi::xml_document& document = parser.Parse(receiptField.AsString());
+        const pugi::xml_document& document = parser.Parse(receiptField.AsUtf8());
         kReceipt receipt;
         receipt.SetSupportSpecialChars(true);
         receipt.Deserialize(document);
