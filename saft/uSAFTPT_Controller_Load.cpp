@@ -13,8 +13,13 @@
 #include <QDir>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 const QString kConsumerTaxId = QStringLiteral("999999990");
@@ -72,12 +77,18 @@ bool IsCredit(tkReceiptPaymentType aType)
     return aType == rpt_Credit || aType == rpt_CreditOnProducts || aType == rpt_CreditOnServices;
 }
 
+// A control character other than tab and line ends: the audit file has no place for it.
+bool IsUnfitControl(uchar aByte)
+{
+    return aByte < 0x20 && aByte != '\t' && aByte != '\n' && aByte != '\r';
+}
+
 // True when the UTF-8 text holds a character the audit file cannot carry: a control character other
 // than tab and line ends, or U+FFFE or U+FFFF (EF BF BE, EF BF BF).
 bool HoldsUnfitCharacters(const char* aUtf8)
 {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(aUtf8); *p; ++p) {
-        if (*p < 0x20 && *p != '\t' && *p != '\n' && *p != '\r')
+        if (IsUnfitControl(*p))
             return true;
         if (*p == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
             return true;
@@ -85,34 +96,51 @@ bool HoldsUnfitCharacters(const char* aUtf8)
     return false;
 }
 
+// True when the byte at aAt may give the document a character the audit file cannot carry: a control
+// character other than tab and line ends, the lead byte 0xEF (every character from U+F000 on, U+FFFE
+// and U+FFFF among them, which has the walk look closer), or the "&#" of a character reference.
+bool Suspect(QByteArrayView aUtf8, qsizetype aAt)
+{
+    const auto b = uchar(aUtf8[aAt]);
+    if (b == '&')
+        return aAt + 1 < aUtf8.size() && aUtf8[aAt + 1] == '#';
+    return IsUnfitControl(b) || b == 0xEF;
+}
+
+// The position of the first byte from aFrom on that Suspect has to look at (a control character other
+// than tab and line ends, 0xEF or "&"), or the text's size. Sixteen bytes at a time where the processor
+// has vector instructions: every byte of every document passes through here.
+qsizetype NextCandidate(QByteArrayView aUtf8, qsizetype aFrom)
+{
+    const auto candidate = [](uchar b) { return IsUnfitControl(b) || b == 0xEF || b == '&'; };
+    qsizetype at = aFrom;
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi8(0x1F), tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
+                  carriageReturn = _mm_set1_epi8('\r'), lead = _mm_set1_epi8(char(0xEF)), amp = _mm_set1_epi8('&');
+    for (; aUtf8.size() - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aUtf8.data() + at));
+        const __m128i lineBreaks =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, tab),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)));
+        // Unsigned b <= 0x1F: the smaller of b and 0x1F is b.
+        const __m128i controls = _mm_andnot_si128(lineBreaks, _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
+        const __m128i found =
+            _mm_or_si128(controls, _mm_or_si128(_mm_cmpeq_epi8(bytes, lead), _mm_cmpeq_epi8(bytes, amp)));
+        if (const int mask = _mm_movemask_epi8(found))
+            return at + std::countr_zero(unsigned(mask));
+    }
+#endif
+    while (at < aUtf8.size() && !candidate(uchar(aUtf8[at])))
+        ++at;
+    return at;
+}
+
 // False when the stored text cannot give the document such a character: it holds none itself, nor a
-// character reference ("&#") that could stand for one. A quick look that spares most documents the walk.
+// character reference that could stand for one. A quick look that spares most documents the walk.
 bool MayHoldUnfitCharacters(QByteArrayView aUtf8)
 {
-    // Every byte of every document is looked at: a block at a time without a branch per byte, which the
-    // compiler can turn into vector code, then the rare "&" found by the library's own search.
-    constexpr qsizetype kBlock = 64;
-    // A control character is one byte below 0x20; U+FFFE and U+FFFF begin with 0xEF, as every character
-    // from U+F000 on does, which then has the walk look closer. Bitwise operators only, no branch.
-    const auto unfit = [](char aByte) {
-        const auto b = uchar(aByte);
-        return (unsigned(b < 0x20) & unsigned(b != '\t') & unsigned(b != '\n') & unsigned(b != '\r'))
-               | unsigned(b == 0xEF);
-    };
-    const char* const text = aUtf8.data();
-    const qsizetype whole = aUtf8.size() - aUtf8.size() % kBlock;
-    for (qsizetype at = 0; at < whole; at += kBlock) {
-        unsigned found = 0;
-        for (qsizetype k = 0; k < kBlock; ++k)
-            found |= unfit(text[at + k]);
-        if (found)
-            return true;
-    }
-    for (qsizetype at = whole; at < aUtf8.size(); ++at)
-        if (unfit(text[at]))
-            return true;
-    for (qsizetype at = aUtf8.indexOf('&'); at >= 0 && at + 1 < aUtf8.size(); at = aUtf8.indexOf('&', at + 1))
-        if (aUtf8[at + 1] == '#')
+    for (qsizetype at = NextCandidate(aUtf8, 0); at < aUtf8.size(); at = NextCandidate(aUtf8, at + 1))
+        if (Suspect(aUtf8, at))
             return true;
     return false;
 }

@@ -314,6 +314,8 @@ TEST_F(ExportTest, DocumentsLosingCharactersAreNamedInTheLog)
     for (int pad = 0; pad <= 64; ++pad)
         storeWith(QString(pad, u'x') + QChar(pad % 2 ? 0x01 : 0x1F), {}, true);
     storeWith(QStringLiteral("Referred to"), QStringLiteral("<Remark>by reference &#1;</Remark>"), true);
+    // A character of the lead byte of U+FFFE and U+FFFF that the file carries, as "?".
+    storeWith(QStringLiteral("Private ") + QChar(0xF8FF), {}, false);
     Export();
 
     app.reset();   // the log is complete once the application is gone
