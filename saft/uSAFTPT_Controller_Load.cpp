@@ -13,7 +13,6 @@
 #include <QDir>
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <optional>
 #include <vector>
 
@@ -107,30 +106,27 @@ bool Suspect(QByteArrayView aUtf8, qsizetype aAt)
     return IsUnfitControl(b) || b == 0xEF;
 }
 
-// The position of the first byte from aFrom on that Suspect has to look at (a control character other
-// than tab and line ends, 0xEF or "&"), or the text's size. Sixteen bytes at a time where the processor
-// has vector instructions: every byte of every document passes through here.
+// The position of the first byte from aFrom on that Suspect has to look at (a control character, tab
+// and line ends included, 0xEF or "&"), or the text's size. Thirty-two bytes at a time where the
+// processor has vector instructions: every byte of every document passes through here.
 qsizetype NextCandidate(QByteArrayView aUtf8, qsizetype aFrom)
 {
-    const auto candidate = [](uchar b) { return IsUnfitControl(b) || b == 0xEF || b == '&'; };
     qsizetype at = aFrom;
 #if defined(__SSE2__)
-    const __m128i control = _mm_set1_epi8(0x1F), tab = _mm_set1_epi8('\t'), lineFeed = _mm_set1_epi8('\n'),
-                  carriageReturn = _mm_set1_epi8('\r'), lead = _mm_set1_epi8(char(0xEF)), amp = _mm_set1_epi8('&');
-    for (; aUtf8.size() - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aUtf8.data() + at));
-        const __m128i lineBreaks =
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, tab),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn)));
-        // Unsigned b <= 0x1F: the smaller of b and 0x1F is b.
-        const __m128i controls = _mm_andnot_si128(lineBreaks, _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
-        const __m128i found =
-            _mm_or_si128(controls, _mm_or_si128(_mm_cmpeq_epi8(bytes, lead), _mm_cmpeq_epi8(bytes, amp)));
-        if (const int mask = _mm_movemask_epi8(found))
-            return at + std::countr_zero(unsigned(mask));
+    const __m128i control = _mm_set1_epi8(0x1F), lead = _mm_set1_epi8(char(0xEF)), amp = _mm_set1_epi8('&');
+    // Unsigned b <= 0x1F where the smaller of b and 0x1F is b.
+    const auto found = [&](const char* aBytes) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aBytes));
+        return _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes),
+                            _mm_or_si128(_mm_cmpeq_epi8(bytes, lead), _mm_cmpeq_epi8(bytes, amp)));
+    };
+    for (; aUtf8.size() - at >= 32; at += 32) {
+        const char* const bytes = aUtf8.data() + at;
+        if (_mm_movemask_epi8(_mm_or_si128(found(bytes), found(bytes + 16))))
+            break;   // the byte-by-byte look below finds which
     }
 #endif
-    while (at < aUtf8.size() && !candidate(uchar(aUtf8[at])))
+    while (at < aUtf8.size() && uchar(aUtf8[at]) >= 0x20 && uchar(aUtf8[at]) != 0xEF && aUtf8[at] != '&')
         ++at;
     return at;
 }
