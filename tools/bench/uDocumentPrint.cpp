@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 // Invoices are parsed and printed some megabytes at a time: a document of a million invoices would not
@@ -46,6 +47,8 @@ public:
     {
         if (!fFile)
             throw Exception(QStringLiteral("Unable to write %1").arg(aTarget));
+        // A megabyte at a time, as the export writes its spool.
+        std::setvbuf(fFile.get(), fBuffer.data(), _IOFBF, fBuffer.size());
     }
 
     // Parses the elements of aPiece, untimed, nested aDepth levels deep as in the audit file, and prints
@@ -87,6 +90,7 @@ private:
         fTimes.CpuSeconds += double(std::clock() - cpu) / CLOCKS_PER_SEC;
     }
 
+    std::vector<char> fBuffer = std::vector<char>(size_t(1) << 20);   // outlives the file
     std::unique_ptr<std::FILE, tFileCloser> fFile;
     tCountingWriter fWriter{fFile.get()};
     tkPrintTimes fTimes;
