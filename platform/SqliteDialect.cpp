@@ -117,7 +117,11 @@ QString RewriteAliases(const QString& aSql)
     QString result = aSql;
     const auto items = SelectListItems(aSql);
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        const QRegularExpressionMatch m = kAlias.match(aSql.mid(it->first, it->second - it->first));
+        // An item without "=" names no column.
+        const QStringView item = QStringView(aSql).mid(it->first, it->second - it->first);
+        if (!item.contains(u'='))
+            continue;
+        const QRegularExpressionMatch m = kAlias.match(item);
         if (!m.hasMatch() || m.captured(3).isEmpty())
             continue;
         result.replace(it->first, it->second - it->first,
@@ -147,17 +151,24 @@ std::optional<TDbStatement> Translate(const QString& aSql, const TSession& aSess
                                R"(object_id\s*\(\s*)")
                 + kQuotedContent + QStringLiteral(R"(\s*\)\s+order\s+by\s+column_id)"));
 
+    // Each form is tried only on a text holding a word its pattern spells out in full (case aside): a
+    // text without it cannot match. Every form holds "@@" or "object_id", so a text with neither an
+    // "@" nor an "_" (characters that have no other case) is none of them; that one fast scan is all
+    // the other statements of a run cost.
+    if (!aSql.contains(u'@') && !aSql.contains(u'_'))
+        return std::nullopt;
+    const auto has = [&aSql](QLatin1String aWord) { return aSql.contains(aWord, Qt::CaseInsensitive); };
     QRegularExpressionMatch m;
-    if (kSession.match(aSql).hasMatch())
+    if (has(QLatin1String("@@spid")) && kSession.match(aSql).hasMatch())
         return Statement(QStringLiteral("select ? as login_time, ? as spid"),
                          {DbValues::IsoDateTime(aSession.fLoginTime), aSession.fProcessId});
-    if (kServerName.match(aSql).hasMatch())
+    if (has(QLatin1String("@@servername")) && kServerName.match(aSql).hasMatch())
         return Statement(QStringLiteral("select 'sqlite' as ServerName"));
-    if ((m = kRowCount.match(aSql)).hasMatch()) {
+    if (has(QLatin1String("@@rowcount")) && (m = kRowCount.match(aSql)).hasMatch()) {
         QString name = m.captured(1).isEmpty() ? QStringLiteral("RowCount") : m.captured(1);
         return Statement(QStringLiteral("select changes() as ") + QuotedIdentifier(name));
     }
-    if ((m = kExists.match(aSql)).hasMatch()) {
+    if (has(QLatin1String("object_id")) && (m = kExists.match(aSql)).hasMatch()) {
         const QString name = ObjectName(m.captured(1));
         return Statement(QStringLiteral("select case when exists(select 1 from sqlite_master where name=? collate "
                                         "nocase union all select 1 from sqlite_temp_master where name=? collate "
@@ -165,9 +176,9 @@ std::optional<TDbStatement> Translate(const QString& aSql, const TSession& aSess
                              + QuotedIdentifier(m.captured(2)),
                          {name, name});
     }
-    if ((m = kDrop.match(aSql)).hasMatch())
+    if (has(QLatin1String("object_id")) && (m = kDrop.match(aSql)).hasMatch())
         return Statement(QStringLiteral("drop table if exists ") + QuotedIdentifier(ObjectName(m.captured(1))));
-    if ((m = kColumns.match(aSql)).hasMatch())
+    if (has(QLatin1String("sys.columns")) && (m = kColumns.match(aSql)).hasMatch())
         return Statement(QStringLiteral("select name from pragma_table_info(?) order by cid"),
                          {ObjectName(m.captured(1))});
     return std::nullopt;

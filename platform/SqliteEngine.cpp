@@ -287,7 +287,9 @@ private:
     TDbSqlText RewrittenText(const TDbSqlText& aText) const
     {
         const QString common = SqliteDialect::Rewrite(aText.Sql());
-        return TDbSqlText(fBackOffice ? BackOfficeDialect::Rewrite(common, fDialect) : common);
+        QString rewritten = fBackOffice ? BackOfficeDialect::Rewrite(common, fDialect) : common;
+        // Most statements come through unchanged: their parameters need not be read again.
+        return rewritten == aText.Sql() ? aText : TDbSqlText(std::move(rewritten));
     }
 
     TDbStatement Rewritten(TDbStatement aStatement) const

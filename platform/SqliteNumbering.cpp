@@ -20,7 +20,8 @@ bool IsInternalNumberBatch(const QString& aSql)
         "declare @Number decimal(9,0)\r\nupdate NUMER00F set @Number=NMPRG=NMPRG+1 \r\nIF @@ROWCOUNT=0\r\nBEGIN\r\n"
         "  INSERT NUMER00F (NMPRG) select 0 where not exists (select * from NUMER00F with (tablockx,holdlock))\r\n"
         "  update NUMER00F set @Number=NMPRG=NMPRG+1 \r\nEND\r\nSELECT @Number as Number\r\n"));
-    return Folded(aSql) == batch;
+    // Folding costs more than a scan: a text without the table's name is passed over first.
+    return aSql.contains(QLatin1String("NUMER00F"), Qt::CaseInsensitive) && Folded(aSql) == batch;
 }
 
 const QRegularExpression& NextNumDocPattern()
@@ -97,8 +98,14 @@ std::unique_ptr<TDbCursor> OneValue(const QString& aField, const QVariant& aValu
 
 std::unique_ptr<TDbCursor> SqliteNumbering::Answer(const QSqlDatabase& aDatabase, const QString& aSql)
 {
+    // Both batches declare a variable: a text without an "@" is neither, found by one fast scan.
+    if (!aSql.contains(u'@'))
+        return nullptr;
     if (IsInternalNumberBatch(aSql))
         return OneValue(QStringLiteral("Number"), Locked(aDatabase, [&] { return NextInternalNumber(aDatabase); }));
+    // The pattern spells the procedure's name out in full: a text without it cannot match.
+    if (!aSql.contains(QLatin1String("SP_NextNumDoc"), Qt::CaseInsensitive))
+        return nullptr;
     const QRegularExpressionMatch match = NextNumDocPattern().match(aSql);
     if (!match.hasMatch())
         return nullptr;

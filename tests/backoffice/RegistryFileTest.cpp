@@ -131,6 +131,20 @@ TEST_F(NumberingFile, AnAnswerIsReadFromMemoryNotRunAgain)
     EXPECT_EQ(proxy->GetNextNumber("FT", "2024/1", "001", false), 2);
 }
 
+TEST_F(NumberingFile, TheBatchesAreKnownWhateverTheCaseOfTheirWords)
+{
+    auto proxy = Connected();
+    auto next = proxy->CreateDataset("DECLARE @n decimal(7,0)\r\nEXEC dbo.sp_nextnumdoc 'FT','2024/1','001','N','',@n "
+                                     "OUTPUT\r\nSELECT @n AS NextNum");
+    EXPECT_EQ(next->FieldByName("NextNum").AsInteger(), 1);
+    auto internal = proxy->CreateDataset(
+        "DECLARE @NUMBER DECIMAL(9,0)\r\nUPDATE numer00f SET @NUMBER=NMPRG=NMPRG+1\r\nif @@rowcount=0\r\nbegin\r\n"
+        "  insert numer00f (nmprg) select 0 where not exists (select * from numer00f with (tablockx,holdlock))\r\n"
+        "  update numer00f set @number=nmprg=nmprg+1\r\nend\r\nselect @number as Number");
+    EXPECT_EQ(internal->FieldByName("Number").AsInteger(), 1);
+    EXPECT_EQ(proxy->AssignInternalNumber(), 2);
+}
+
 TEST_F(NumberingFile, TwoConnectionsNeverShareANumber)
 {
     constexpr int kEach = 200;
