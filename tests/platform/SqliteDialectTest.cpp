@@ -11,8 +11,7 @@ struct TTranslation
 };
 
 class SqliteTranslation : public ::testing::TestWithParam<TTranslation>
-{
-};
+{};
 
 }
 
