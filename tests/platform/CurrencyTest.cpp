@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 TEST(Currency, ParsesDecimalTextExactly)
 {
@@ -64,6 +65,62 @@ TEST(Currency, WritesShortestAndFixedText)
         EXPECT_EQ(Currency::FromRaw(c.raw).ToString(), QString::fromLatin1(c.shortest));
         EXPECT_EQ(Currency::FromRaw(c.raw).ToFixed(2), QString::fromLatin1(c.fixed2));
     }
+}
+
+// Fixed text for every count of decimals against the plain decimal reading of the raw value: round
+// half away from zero on the digits, then put the point in.
+TEST(Currency, WritesFixedTextWithAnyDecimals)
+{
+    const auto expected = [](int64_t aRaw, int aDecimals) {
+        const bool negative = aRaw < 0;
+        __int128 magnitude = negative ? -__int128(aRaw) : __int128(aRaw);
+        __int128 div = 1;
+        for (int k = aDecimals; k < 4; ++k)
+            div *= 10;
+        magnitude = (magnitude + div / 2) / div;
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        digits.insert(0, size_t(std::max(0, aDecimals + 1 - int(digits.size()))), '0');
+        if (aDecimals > 0)
+            digits.insert(digits.size() - size_t(aDecimals), ".");
+        const bool zero = digits.find_first_not_of("0.") == std::string::npos;
+        return QString::fromStdString((negative && !zero ? "-" : "") + digits);
+    };
+    const int64_t raws[] = {0,
+                            1,
+                            4,
+                            5,
+                            49,
+                            50,
+                            99,
+                            100,
+                            9999,
+                            10000,
+                            15000,
+                            99995,
+                            994999,
+                            995000,
+                            1000000,
+                            1234567,
+                            -1,
+                            -5,
+                            -50,
+                            -49,
+                            -15000,
+                            -994999,
+                            -995000,
+                            123456789012,
+                            INT64_MAX,
+                            INT64_MIN,
+                            INT64_MAX - 4999,
+                            INT64_MIN + 1};
+    for (const int64_t raw : raws)
+        for (int decimals = 0; decimals <= 4; ++decimals)
+            EXPECT_EQ(Currency::FromRaw(raw).ToFixed(decimals), expected(raw, decimals))
+                << "raw " << raw << ", " << decimals << " decimals";
 }
 
 TEST(Currency, ProductsAndQuotientsRoundOnceHalvesToEven)
