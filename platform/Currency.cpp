@@ -25,8 +25,31 @@ __int128 RoundHalfEvenWide(__int128 n, __int128 d)
 }
 }
 
+namespace {
+// As RoundHalfEvenWide for numerator and denominator within 62 bits, where one 64-bit division gives
+// quotient and remainder: the products and quotients of money are almost all of this size.
+int64_t RoundHalfEvenNarrow(int64_t n, int64_t d)
+{
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    int64_t q = n / d;
+    const int64_t r = n % d;
+    if (r != 0) {
+        const int64_t twice = (r < 0 ? -r : r) * 2;
+        if (twice > d || (twice == d && (q % 2) != 0))
+            q += (n < 0) ? -1 : 1;
+    }
+    return q;
+}
+}
+
 int64_t RoundHalfEven(__int128 n, __int128 d)
 {
+    constexpr __int128 kNarrow = __int128(1) << 62;
+    if (n > -kNarrow && n < kNarrow && d > -kNarrow && d < kNarrow && d != 0)
+        return RoundHalfEvenNarrow(int64_t(n), int64_t(d));
     const __int128 q = RoundHalfEvenWide(n, d);
     if (q > INT64_MAX || q < INT64_MIN)
         throw Exception(Currency::OutOfRangeMessage);

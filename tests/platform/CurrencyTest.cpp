@@ -123,6 +123,32 @@ TEST(Currency, WritesFixedTextWithAnyDecimals)
                 << "raw " << raw << ", " << decimals << " decimals";
 }
 
+// Small numerators and denominators take a 64-bit division, large ones a 128-bit one: the same quotient
+// must come out of both, which scaling both sides by 2^62 forces.
+TEST(Currency, RoundsHalvesToEvenAlikeForSmallAndLargeOperands)
+{
+    struct Case
+    {
+        int64_t numerator, denominator, quotient;
+    };
+    const Case cases[] = {
+        {5, 2, 2},   {7, 2, 4},     {-5, 2, -2}, {-7, 2, -4},   {5, -2, -2},        {-7, -2, 4},
+        {1, 3, 0},   {2, 3, 1},     {-2, 3, -1}, {0, 7, 0},     {15, 10, 2},        {25, 10, 2},
+        {26, 10, 3}, {-25, 10, -2}, {10, 1, 10}, {-10, -1, 10}, {99999, 100000, 1}, {49999, 100000, 0},
+    };
+    const __int128 scale = __int128(1) << 62;
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundHalfEven(c.numerator, c.denominator), c.quotient) << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(RoundHalfEven(c.numerator * scale, c.denominator * scale), c.quotient)
+            << c.numerator << "/" << c.denominator << " scaled";
+    }
+    // Just inside and just past the 64-bit path's bound.
+    const int64_t edge = (int64_t(1) << 62) - 1;
+    EXPECT_EQ(RoundHalfEven(edge, 2), edge / 2 + 1);
+    EXPECT_EQ(RoundHalfEven(__int128(edge) + 2, 2), (edge + 1) / 2);
+    EXPECT_EQ(RoundHalfEven(-edge, 2), -(edge / 2 + 1));
+}
+
 TEST(Currency, ProductsAndQuotientsRoundOnceHalvesToEven)
 {
     // 0.0001 * 0.5 = 0.00005 -> 0.0000 (even); 0.0003 * 0.5 = 0.00015 -> 0.0002
