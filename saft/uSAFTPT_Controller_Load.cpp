@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -372,24 +371,23 @@ void SetAmounts(kInvoiceLine& aLine, const kReceiptLineProductSale& aSale, Curre
 // no payment.
 void AddPayments(const kReceipt& aReceipt, kInvoice& aInvoice)
 {
-    std::vector<std::pair<tkInvoice_PaymentMechanism, Currency>> payments;
+    Currency paid;
+    const auto pay = [&](tkInvoice_PaymentMechanism aMechanism, Currency aAmount) {
+        if (paid + aAmount > aInvoice.GrossTotal())
+            aAmount = std::max(aInvoice.GrossTotal() - paid, Currency());
+        auto payment = std::make_unique<kInvoicePayment>();
+        payment->SetPaymentMechanism(aMechanism);
+        payment->SetPaymentAmount(aAmount);
+        payment->SetPaymentDate(aInvoice.InvoiceDate());
+        paid += aAmount;
+        aInvoice.Payments().Add(std::move(payment));
+    };
     for (const auto& line : aReceipt.Lines())
         if (line->LineType() == rlt_VoucherRedeem || line->LineType() == rlt_GiftCardRedeem)
-            payments.emplace_back(pm_DineroEletronico, -line->GetAmount());
+            pay(pm_DineroEletronico, -line->GetAmount());
     for (const auto& paymentLine : aReceipt.PaymentLines())
         if (!IsCredit(paymentLine->PaymentType()))
-            payments.emplace_back(MechanismOf(paymentLine->PaymentType()), paymentLine->Amount());
-    Currency paid;
-    for (auto [mechanism, amount] : payments) {
-        if (paid + amount > aInvoice.GrossTotal())
-            amount = std::max(aInvoice.GrossTotal() - paid, Currency());
-        auto payment = std::make_unique<kInvoicePayment>();
-        payment->SetPaymentMechanism(mechanism);
-        payment->SetPaymentAmount(amount);
-        payment->SetPaymentDate(aInvoice.InvoiceDate());
-        paid += amount;
-        aInvoice.Payments().Add(std::move(payment));
-    }
+            pay(MechanismOf(paymentLine->PaymentType()), paymentLine->Amount());
 }
 
 std::unique_ptr<kBranch> ReadBranch(const tTK_MercaltoDataset& aRow)
