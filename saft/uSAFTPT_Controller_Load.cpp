@@ -18,6 +18,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SAFT_AVX2_SCAN 1
+#endif
 
 namespace {
 const QString kConsumerTaxId = QStringLiteral("999999990");
@@ -105,12 +109,47 @@ bool Suspect(QByteArrayView aUtf8, qsizetype aAt)
     return IsUnfitControl(b) || b == 0xEF;
 }
 
+#if defined(SAFT_AVX2_SCAN)
+// The bytes of the 32 at aBytes that NextCandidate looks for, as a mask of 0xFF bytes.
+__attribute__((target("avx2"))) inline __m256i CandidatesAvx2(const char* aBytes)
+{
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aBytes));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F)), bytes),
+                           _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(char(0xEF))),
+                                           _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('&'))));
+}
+
+// Past the stretches of 64 bytes from aAt on that hold nothing NextCandidate looks for.
+__attribute__((target("avx2"))) qsizetype SkipPlainAvx2(QByteArrayView aUtf8, qsizetype aAt)
+{
+    for (; aUtf8.size() - aAt >= 64; aAt += 64) {
+        const char* const bytes = aUtf8.data() + aAt;
+        if (!_mm256_testz_si256(_mm256_or_si256(CandidatesAvx2(bytes), CandidatesAvx2(bytes + 32)),
+                                _mm256_set1_epi8(char(0xFF))))
+            break;
+    }
+    return aAt;
+}
+
+// Asked at the first use, when the processor's description is surely filled in.
+bool HasAvx2()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
 // The position of the first byte from aFrom on that Suspect has to look at (a control character, tab
-// and line ends included, 0xEF or "&"), or the text's size. Thirty-two bytes at a time where the
-// processor has vector instructions: every byte of every document passes through here.
+// and line ends included, 0xEF or "&"), or the text's size. Sixty-four bytes at a time where the
+// processor has the wide vector instructions, else thirty-two where it has vector instructions at all:
+// every byte of every document passes through here.
 qsizetype NextCandidate(QByteArrayView aUtf8, qsizetype aFrom)
 {
     qsizetype at = aFrom;
+#if defined(SAFT_AVX2_SCAN)
+    if (HasAvx2())
+        at = SkipPlainAvx2(aUtf8, at);
+#endif
 #if defined(__SSE2__)
     const __m128i control = _mm_set1_epi8(0x1F), lead = _mm_set1_epi8(char(0xEF)), amp = _mm_set1_epi8('&');
     // Unsigned b <= 0x1F where the smaller of b and 0x1F is b.
