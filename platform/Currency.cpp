@@ -6,17 +6,20 @@
 #include <cmath>
 
 namespace {
-// The rounded quotient in full width, so that callers can range-check it before narrowing.
-__int128 RoundHalfEvenWide(__int128 n, __int128 d)
+// The rounded quotient, halves to even. In full width (__int128) callers can range-check it before
+// narrowing; in 64 bits, for numerator and denominator within 62 bits, one division instruction gives
+// quotient and remainder: the products and quotients of money are almost all of that size.
+template <typename Int>
+Int RoundHalfEvenIn(Int n, Int d)
 {
     if (d < 0) {
         n = -n;
         d = -d;
     }
-    __int128 q = n / d;
-    __int128 r = n % d;
+    Int q = n / d;
+    Int r = n % d;
     if (r != 0) {
-        __int128 twice = (r < 0 ? -r : r) * 2;
+        Int twice = (r < 0 ? -r : r) * 2;
         bool up = twice > d || (twice == d && (q % 2) != 0);
         if (up)
             q += (n < 0) ? -1 : 1;
@@ -27,7 +30,10 @@ __int128 RoundHalfEvenWide(__int128 n, __int128 d)
 
 int64_t RoundHalfEven(__int128 n, __int128 d)
 {
-    const __int128 q = RoundHalfEvenWide(n, d);
+    constexpr __int128 kNarrow = __int128(1) << 62;
+    if (n > -kNarrow && n < kNarrow && d > -kNarrow && d < kNarrow && d != 0)
+        return RoundHalfEvenIn(int64_t(n), int64_t(d));
+    const __int128 q = RoundHalfEvenIn(n, d);
     if (q > INT64_MAX || q < INT64_MIN)
         throw Exception(Currency::OutOfRangeMessage);
     return int64_t(q);
@@ -118,7 +124,7 @@ std::optional<Currency> Currency::TryParse(QStringView aText)
         __int128 div = 1;
         for (int k = 0; k < -shift; ++k)
             div *= 10;
-        raw = RoundHalfEvenWide(digits, div);
+        raw = RoundHalfEvenIn(digits, div);
     }
     if (raw > __int128(INT64_MAX))
         return std::nullopt;

@@ -14,10 +14,13 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SAFT_AVX2_SCAN 1
 #endif
 
 namespace {
@@ -106,12 +109,47 @@ bool Suspect(QByteArrayView aUtf8, qsizetype aAt)
     return IsUnfitControl(b) || b == 0xEF;
 }
 
+#if defined(SAFT_AVX2_SCAN)
+// The bytes of the 32 at aBytes that NextCandidate looks for, as a mask of 0xFF bytes.
+__attribute__((target("avx2"))) inline __m256i CandidatesAvx2(const char* aBytes)
+{
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aBytes));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F)), bytes),
+                           _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(char(0xEF))),
+                                           _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('&'))));
+}
+
+// Past the stretches of 64 bytes from aAt on that hold nothing NextCandidate looks for.
+__attribute__((target("avx2"))) qsizetype SkipPlainAvx2(QByteArrayView aUtf8, qsizetype aAt)
+{
+    for (; aUtf8.size() - aAt >= 64; aAt += 64) {
+        const char* const bytes = aUtf8.data() + aAt;
+        if (!_mm256_testz_si256(_mm256_or_si256(CandidatesAvx2(bytes), CandidatesAvx2(bytes + 32)),
+                                _mm256_set1_epi8(char(0xFF))))
+            break;
+    }
+    return aAt;
+}
+
+// Asked at the first use, when the processor's description is surely filled in.
+bool HasAvx2()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
 // The position of the first byte from aFrom on that Suspect has to look at (a control character, tab
-// and line ends included, 0xEF or "&"), or the text's size. Thirty-two bytes at a time where the
-// processor has vector instructions: every byte of every document passes through here.
+// and line ends included, 0xEF or "&"), or the text's size. Sixty-four bytes at a time where the
+// processor has the wide vector instructions, else thirty-two where it has vector instructions at all:
+// every byte of every document passes through here.
 qsizetype NextCandidate(QByteArrayView aUtf8, qsizetype aFrom)
 {
     qsizetype at = aFrom;
+#if defined(SAFT_AVX2_SCAN)
+    if (HasAvx2())
+        at = SkipPlainAvx2(aUtf8, at);
+#endif
 #if defined(__SSE2__)
     const __m128i control = _mm_set1_epi8(0x1F), lead = _mm_set1_epi8(char(0xEF)), amp = _mm_set1_epi8('&');
     // Unsigned b <= 0x1F where the smaller of b and 0x1F is b.
@@ -169,6 +207,70 @@ void ReadStoredDocument(tkReceiptParser& aParser, QByteArrayView aXML, kReceipt&
         TKApplication()->Log(let_info, QStringLiteral("Document %1: characters the audit file cannot carry are "
                                                       "left out of its texts")
                                            .arg(aReceipt.InvoiceNumber()));
+}
+
+// The checksum's table, and seven more that take a byte on as if one to seven bytes followed it: eight
+// bytes go in with eight lookups and no shift between them.
+constexpr std::array<std::array<uint32_t, 256>, 8> kCrcTables = [] {
+    std::array<std::array<uint32_t, 256>, 8> tables{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        tables[0][n] = c;
+    }
+    for (size_t t = 1; t < tables.size(); ++t)
+        for (uint32_t n = 0; n < 256; ++n)
+            tables[t][n] = (tables[t - 1][n] >> 8) ^ tables[0][tables[t - 1][n] & 0xFF];
+    return tables;
+}();
+
+// The byte the checksum takes for a character: itself below 128, "?" for any other.
+uint8_t CrcByteOf(char16_t aUnit)
+{
+    return aUnit < 128 ? uint8_t(aUnit) : uint8_t('?');
+}
+
+#if defined(__SSE2__)
+// The checksum bytes of eight characters at aText, the first in the lowest byte.
+uint64_t CrcBytesOf(const char16_t* aText)
+{
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aText));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+    const __m128i mapped = _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, _mm_set1_epi16('?')));
+    uint64_t bytes = 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&bytes), _mm_packus_epi16(mapped, mapped));
+    return bytes;
+}
+#endif
+
+// The CRC-32 of the text taken as bytes, each character below 128 as itself and any other as "?".
+uint32_t TextCrc32(QStringView aText)
+{
+    const auto& t = kCrcTables;
+    uint32_t crc = 0xFFFFFFFFu;
+    const char16_t* p = aText.utf16();
+    const char16_t* const end = p + aText.size();
+#if defined(__SSE2__)
+    for (; end - p >= 8; p += 8) {
+        const uint64_t bytes = CrcBytesOf(p);
+        const uint32_t low = uint32_t(bytes) ^ crc, high = uint32_t(bytes >> 32);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24]
+              ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+#endif
+    for (; p < end; ++p)
+        crc = t[0][(crc ^ CrcByteOf(*p)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// The checksum of the text as eight hexadecimal digits, written by hand: this is done for every product line.
+void TextCrc32Hex(QStringView aText, char (&aDigits)[8])
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    uint32_t crc = aText.isEmpty() ? 0 : TextCrc32(aText);
+    for (int k = 7; k >= 0; --k, crc >>= 4)
+        aDigits[k] = kHex[crc & 0xF];
 }
 
 // The schema's room for a key or a legal number: cutting it could merge two keys or change the number,
@@ -252,12 +354,24 @@ std::unique_ptr<kInvoice> InvoiceHeader(const kReceipt& aReceipt, const tkRegist
 void SetProduct(kInvoiceLine& aLine, const kReceiptLineProductSale& aSale, const QString& aDocument)
 {
     const QString description = aSale.Description();
-    const QString hash = kSAFTPTController::TextCrc32Hex(description);
+    char hash[8];
+    TextCrc32Hex(description, hash);
+    const QString& code = aSale.Code();
     aLine.SetProductDescription(Fitted(description, 200, aDocument, "ProductDescription"));
-    aLine.SetProductNumberCode(
-        CheckedKey(aSale.Code().isEmpty() ? hash : aSale.Code(), 60, aDocument, "ProductNumberCode"));
-    aLine.SetProductCode(
-        CheckedKey(aSale.Code().isEmpty() ? hash : aSale.Code() + u'_' + hash, 60, aDocument, "ProductCode"));
+    if (code.isEmpty()) {
+        const QString hashText = QString::fromLatin1(hash, sizeof hash);
+        aLine.SetProductNumberCode(CheckedKey(hashText, 60, aDocument, "ProductNumberCode"));
+        aLine.SetProductCode(CheckedKey(hashText, 60, aDocument, "ProductCode"));
+    } else {
+        aLine.SetProductNumberCode(CheckedKey(code, 60, aDocument, "ProductNumberCode"));
+        // code_hash, made in one piece
+        QString productCode(code.size() + 1 + qsizetype(sizeof hash), Qt::Uninitialized);
+        QChar* out = std::copy(code.cbegin(), code.cend(), productCode.data());
+        *out++ = u'_';
+        for (const char digit : hash)
+            *out++ = QLatin1Char(digit);
+        aLine.SetProductCode(CheckedKey(productCode, 60, aDocument, "ProductCode"));
+    }
     aLine.SetDescription(aLine.ProductDescription());
 }
 
@@ -296,36 +410,24 @@ void SetAmounts(kInvoiceLine& aLine, const kReceiptLineProductSale& aSale, Curre
 // no payment.
 void AddPayments(const kReceipt& aReceipt, kInvoice& aInvoice)
 {
-    std::vector<std::pair<tkInvoice_PaymentMechanism, Currency>> payments;
+    Currency paid;
+    const auto pay = [&](tkInvoice_PaymentMechanism aMechanism, Currency aAmount) {
+        if (paid + aAmount > aInvoice.GrossTotal())
+            aAmount = std::max(aInvoice.GrossTotal() - paid, Currency());
+        auto payment = std::make_unique<kInvoicePayment>();
+        payment->SetPaymentMechanism(aMechanism);
+        payment->SetPaymentAmount(aAmount);
+        payment->SetPaymentDate(aInvoice.InvoiceDate());
+        paid += aAmount;
+        aInvoice.Payments().Add(std::move(payment));
+    };
     for (const auto& line : aReceipt.Lines())
         if (line->LineType() == rlt_VoucherRedeem || line->LineType() == rlt_GiftCardRedeem)
-            payments.emplace_back(pm_DineroEletronico, -line->GetAmount());
+            pay(pm_DineroEletronico, -line->GetAmount());
     for (const auto& paymentLine : aReceipt.PaymentLines())
         if (!IsCredit(paymentLine->PaymentType()))
-            payments.emplace_back(MechanismOf(paymentLine->PaymentType()), paymentLine->Amount());
-    Currency paid;
-    for (auto [mechanism, amount] : payments) {
-        if (paid + amount > aInvoice.GrossTotal())
-            amount = std::max(aInvoice.GrossTotal() - paid, Currency());
-        auto payment = std::make_unique<kInvoicePayment>();
-        payment->SetPaymentMechanism(mechanism);
-        payment->SetPaymentAmount(amount);
-        payment->SetPaymentDate(aInvoice.InvoiceDate());
-        paid += amount;
-        aInvoice.Payments().Add(std::move(payment));
-    }
+            pay(MechanismOf(paymentLine->PaymentType()), paymentLine->Amount());
 }
-
-constexpr std::array<uint32_t, 256> kCrcTable = [] {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}();
 
 std::unique_ptr<kBranch> ReadBranch(const tTK_MercaltoDataset& aRow)
 {
@@ -701,18 +803,7 @@ QString kSAFTPTController::CurrentTaxCountryRegion() const
 
 QString kSAFTPTController::TextCrc32Hex(const QString& aText)
 {
-    if (aText.isEmpty())
-        return QStringLiteral("00000000");
-    uint32_t crc = 0xFFFFFFFFu;
-    for (QChar c : aText) {
-        uint8_t byte = c.unicode() < 128 ? uint8_t(c.unicode()) : uint8_t('?');
-        crc = kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-    }
-    // Once per product line: the digits are written by hand, not through the text formatting.
-    static constexpr char kHex[] = "0123456789ABCDEF";
     char digits[8];
-    crc ^= 0xFFFFFFFFu;
-    for (int k = 7; k >= 0; --k, crc >>= 4)
-        digits[k] = kHex[crc & 0xF];
-    return QString::fromLatin1(digits, 8);
+    ::TextCrc32Hex(aText, digits);
+    return QString::fromLatin1(digits, sizeof digits);
 }

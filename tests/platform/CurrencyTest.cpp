@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 TEST(Currency, ParsesDecimalTextExactly)
 {
@@ -64,6 +65,88 @@ TEST(Currency, WritesShortestAndFixedText)
         EXPECT_EQ(Currency::FromRaw(c.raw).ToString(), QString::fromLatin1(c.shortest));
         EXPECT_EQ(Currency::FromRaw(c.raw).ToFixed(2), QString::fromLatin1(c.fixed2));
     }
+}
+
+// Fixed text for every count of decimals against the plain decimal reading of the raw value: round
+// half away from zero on the digits, then put the point in.
+TEST(Currency, WritesFixedTextWithAnyDecimals)
+{
+    const auto expected = [](int64_t aRaw, int aDecimals) {
+        const bool negative = aRaw < 0;
+        __int128 magnitude = negative ? -__int128(aRaw) : __int128(aRaw);
+        __int128 div = 1;
+        for (int k = aDecimals; k < 4; ++k)
+            div *= 10;
+        magnitude = (magnitude + div / 2) / div;
+        std::string digits;
+        do {
+            digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
+            magnitude /= 10;
+        } while (magnitude != 0);
+        digits.insert(0, size_t(std::max(0, aDecimals + 1 - int(digits.size()))), '0');
+        if (aDecimals > 0)
+            digits.insert(digits.size() - size_t(aDecimals), ".");
+        const bool zero = digits.find_first_not_of("0.") == std::string::npos;
+        return QString::fromStdString((negative && !zero ? "-" : "") + digits);
+    };
+    const int64_t raws[] = {0,
+                            1,
+                            4,
+                            5,
+                            49,
+                            50,
+                            99,
+                            100,
+                            9999,
+                            10000,
+                            15000,
+                            99995,
+                            994999,
+                            995000,
+                            1000000,
+                            1234567,
+                            -1,
+                            -5,
+                            -50,
+                            -49,
+                            -15000,
+                            -994999,
+                            -995000,
+                            123456789012,
+                            INT64_MAX,
+                            INT64_MIN,
+                            INT64_MAX - 4999,
+                            INT64_MIN + 1};
+    for (const int64_t raw : raws)
+        for (int decimals = 0; decimals <= 4; ++decimals)
+            EXPECT_EQ(Currency::FromRaw(raw).ToFixed(decimals), expected(raw, decimals))
+                << "raw " << raw << ", " << decimals << " decimals";
+}
+
+// Small numerators and denominators take a 64-bit division, large ones a 128-bit one: the same quotient
+// must come out of both, which scaling both sides by 2^62 forces.
+TEST(Currency, RoundsHalvesToEvenAlikeForSmallAndLargeOperands)
+{
+    struct Case
+    {
+        int64_t numerator, denominator, quotient;
+    };
+    const Case cases[] = {
+        {5, 2, 2},   {7, 2, 4},     {-5, 2, -2}, {-7, 2, -4},   {5, -2, -2},        {-7, -2, 4},
+        {1, 3, 0},   {2, 3, 1},     {-2, 3, -1}, {0, 7, 0},     {15, 10, 2},        {25, 10, 2},
+        {26, 10, 3}, {-25, 10, -2}, {10, 1, 10}, {-10, -1, 10}, {99999, 100000, 1}, {49999, 100000, 0},
+    };
+    const __int128 scale = __int128(1) << 62;
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundHalfEven(c.numerator, c.denominator), c.quotient) << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(RoundHalfEven(c.numerator * scale, c.denominator * scale), c.quotient)
+            << c.numerator << "/" << c.denominator << " scaled";
+    }
+    // Just inside and just past the 64-bit path's bound.
+    const int64_t edge = (int64_t(1) << 62) - 1;
+    EXPECT_EQ(RoundHalfEven(edge, 2), edge / 2 + 1);
+    EXPECT_EQ(RoundHalfEven(__int128(edge) + 2, 2), (edge + 1) / 2);
+    EXPECT_EQ(RoundHalfEven(-edge, 2), -(edge / 2 + 1));
 }
 
 TEST(Currency, ProductsAndQuotientsRoundOnceHalvesToEven)

@@ -198,6 +198,33 @@ TEST_F(ExportTest, ThePeriodTakesItsFirstAndLastMillisecond)
     EXPECT_EQ(numbers, (QStringList{"FR A/2", "FR A/3"}));
 }
 
+// The checksum takes several characters a step where it can: every length and every place of a character
+// past ASCII (which counts as "?") must give what the plain bit-by-bit CRC-32 gives.
+TEST(TextCrc32Hex, MatchesTheBitwiseChecksumWhateverTheLengthAndCharacters)
+{
+    const auto bitwise = [](const QString& aText) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (const QChar c : aText) {
+            crc ^= c.unicode() < 128 ? c.unicode() : u'?';
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return QString::number(crc ^ 0xFFFFFFFFu, 16).toUpper().rightJustified(8, u'0');
+    };
+    const char16_t odd[] = {0x7F, 0x80, 0xE7, 0xFF, 0x100, 0x7F80, 0x8000, 0xD83D, 0xFFFF};
+    for (int length = 1; length <= 33; ++length) {
+        QString text;
+        for (int k = 0; k < length; ++k)
+            text += QChar(u'A' + k % 26);
+        EXPECT_EQ(kSAFTPTController::TextCrc32Hex(text), bitwise(text)) << length;
+        for (size_t k = 0; k < std::size(odd); ++k) {
+            QString mixed = text;
+            mixed[qsizetype(k * 5) % length] = QChar(odd[k]);
+            EXPECT_EQ(kSAFTPTController::TextCrc32Hex(mixed), bitwise(mixed)) << length << " " << k;
+        }
+    }
+}
+
 TEST_F(ExportTest, ProductKeysComeFromTheCodeAndTheDescriptionsChecksum)
 {
     EXPECT_EQ(kSAFTPTController::TextCrc32Hex("123456789"), "CBF43926");
