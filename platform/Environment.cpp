@@ -15,6 +15,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -162,6 +163,16 @@ bool ResetPeakMemory()
 #ifdef Q_OS_LINUX
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+#else
+    return false;
+#endif
+}
+
+bool WriteOutFileData()
+{
+#ifdef Q_OS_UNIX
+    ::sync();
+    return true;
 #else
     return false;
 #endif

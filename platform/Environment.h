@@ -41,6 +41,9 @@ qint64 PeakMemoryBytes();
 // Starts the peak over from what the process holds now, where the system allows it (Linux), so that
 // one process can measure several steps one after the other; false where it does not.
 bool ResetPeakMemory();
+// Has the system write out every file's changed data still held in memory (Unix), so that a step
+// measured next does not pay for the writing of the one before; false where it cannot.
+bool WriteOutFileData();
 
 // Splits a parameter string at blanks outside double quotes; the quotes are removed.
 QStringList SplitParameters(const QString& aParameters);

@@ -4,7 +4,8 @@
 // peak memory of merely reading and parsing the same receipts, and the time of printing a document of the
 // audit file's shape into a file with a general XML library: together the floor the export is held
 // against. The time of merely writing as many bytes as the audit file holds is shown too.
-// Times are given by the clock and as processor time, which a busy machine disturbs less.
+// Times are given by the clock and as processor time, which a busy machine disturbs less. Each step
+// starts with the file data of the ones before written out.
 // Registries past 100 000 receipts are generated up to that and filled up by copying rows in SQL.
 // Each step's peak memory is its own (where the system can start the peak over).
 //
@@ -206,12 +207,17 @@ int main(int argc, char** argv)
             f.Receipts = n;
             QTemporaryDir dir;
             const tkSampleRegistryOptions registry = MakeRegistry(dir.path(), n, f);
+            // Each step starts with no file data of the one before left to write out.
+            Environment::WriteOutFileData();
             MeasureRead(registry, n, f);
             if (!readOnly) {
+                Environment::WriteOutFileData();
                 MeasureExport(dir.path(), registry, f);
                 const QString audit = QDir(dir.path()).filePath(QStringLiteral("audit.xml"));
+                Environment::WriteOutFileData();
                 f.Print = TimeDocumentPrint(audit, QDir(dir.path()).filePath(QStringLiteral("printed.xml")));
                 QFile::remove(audit);   // room for the file write's
+                Environment::WriteOutFileData();
                 MeasureFileWrite(dir.path(), f.FileBytes, f);
             }
             out << Row(f);
