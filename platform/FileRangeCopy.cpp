@@ -6,6 +6,7 @@
 #include <cstring>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -88,4 +89,17 @@ bool CopyFileRange(QFileDevice& aFrom, qint64 aFromOffset, QFileDevice& aTo, qin
     }
 #endif
     return CopyThroughMemory(aFrom, aFromOffset + done, aTo, aToOffset + done, aLength - done, aReason);
+}
+
+bool ReleaseFileRange(QFileDevice& aFile, qint64 aOffset, qint64 aLength)
+{
+#ifdef Q_OS_LINUX
+    return aFile.flush() && aFile.handle() >= 0
+           && ::fallocate(aFile.handle(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, aOffset, aLength) == 0;
+#else
+    (void)aFile;
+    (void)aOffset;
+    (void)aLength;
+    return false;
+#endif
 }

@@ -12,3 +12,8 @@ class QFileDevice;
 // when a read or a write fails: aTo then holds part of the bytes.
 bool CopyFileRange(QFileDevice& aFrom, qint64 aFromOffset, QFileDevice& aTo, qint64 aToOffset, qint64 aLength,
                    QString& aReason);
+
+// Gives aLength bytes of aFile from aOffset back to the system, the file keeping its size: read afterwards
+// they are zeros, and what of them was not yet written out to the disk never is. False where the system
+// cannot (Linux file systems that punch holes can); nothing changes then.
+bool ReleaseFileRange(QFileDevice& aFile, qint64 aOffset, qint64 aLength);

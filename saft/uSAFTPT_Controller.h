@@ -175,12 +175,12 @@ private:
     void AddInvoice(std::unique_ptr<kInvoice> aInvoice);
 
     // The parts of the audit file, in the order it holds them.
-    void WriteDocument(tkSaftSpool& aDocument, const tkSaftSpool& aInvoices);
+    void WriteDocument(tkSaftSpool& aDocument, tkSaftSpool& aInvoices);
     bool ProcessHeader(kSaftXmlWriter& aWriter);
     bool ProcessCustomers(kSaftXmlWriter& aWriter);
     bool ProcessProducts(kSaftXmlWriter& aWriter);
     bool ProcessTaxTable(kSaftXmlWriter& aWriter);
-    bool ProcessSalesInvoices(kSaftXmlWriter& aWriter, tkSaftSpool& aDocument, const tkSaftSpool& aInvoices);
+    bool ProcessSalesInvoices(kSaftXmlWriter& aWriter, tkSaftSpool& aDocument, tkSaftSpool& aInvoices);
     void WriteInvoice(kSaftXmlWriter& aWriter, const kInvoice& aInvoice) const;
     // A credit note books a line worth nothing on its debit side, any other document on its credit side.
     void WriteInvoiceLine(kSaftXmlWriter& aWriter, const kInvoiceLine& aLine, bool aCreditNote) const;

@@ -157,7 +157,7 @@ QString kSAFTPTController::SpoolFolder() const
     return QDir::currentPath();
 }
 
-void kSAFTPTController::WriteDocument(tkSaftSpool& aDocument, const tkSaftSpool& aInvoices)
+void kSAFTPTController::WriteDocument(tkSaftSpool& aDocument, tkSaftSpool& aInvoices)
 {
     kSaftXmlWriter writer([&aDocument](QByteArrayView aBytes) { aDocument.Write(aBytes); });
     writer.Declaration();
@@ -272,23 +272,27 @@ bool kSAFTPTController::ProcessTaxTable(kSaftXmlWriter& aWriter)
     return true;
 }
 
-bool kSAFTPTController::ProcessSalesInvoices(kSaftXmlWriter& aWriter, tkSaftSpool& aDocument,
-                                             const tkSaftSpool& aInvoices)
+bool kSAFTPTController::ProcessSalesInvoices(kSaftXmlWriter& aWriter, tkSaftSpool& aDocument, tkSaftSpool& aInvoices)
 {
     aWriter.Start("SalesInvoices");
     aWriter.Integer("NumberOfEntries", fNumberOfEntries);
     aWriter.Amount("TotalDebit", 2, fTotalDebit);
     aWriter.Amount("TotalCredit", 2, fTotalCredit);
     // The invoices were written as they were converted: the system copies them in behind what the writer
-    // holds, with the progress each percentage of them made when it was written.
+    // holds, with the progress each percentage of them made when it was written. What is copied is given
+    // back at once: the system need neither hold nor write out the invoices twice.
     aWriter.Flush();
     qint64 copied = 0;
+    const auto copyIn = [&](qint64 aTo) {
+        aDocument.Append(aInvoices, copied, aTo);
+        aInvoices.Release(copied, aTo);
+        copied = aTo;
+    };
     for (const tkProgressMark& mark : fInvoiceMarks) {
-        aDocument.Append(aInvoices, copied, mark.Offset);
-        copied = mark.Offset;
+        copyIn(mark.Offset);
         Progress(pp_Processing, mark.Percent, QStringLiteral("Processing Sales Invoices"));
     }
-    aDocument.Append(aInvoices, copied, aInvoices.Size());
+    copyIn(aInvoices.Size());
     aWriter.End();
     return true;
 }

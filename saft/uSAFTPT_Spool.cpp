@@ -37,6 +37,11 @@ void tkSaftSpool::Append(const tkSaftSpool& aOther, qint64 aFrom, qint64 aTo)
     fSize += aTo - aFrom;
 }
 
+void tkSaftSpool::Release(qint64 aFrom, qint64 aTo)
+{
+    ReleaseFileRange(*fFile, aFrom, aTo - aFrom);   // where the system cannot, the bytes merely stay
+}
+
 void tkSaftSpool::Read(qint64 aFrom, qint64 aTo, const std::function<void(const QByteArray&)>& aSink) const
 {
     if (!fFile->flush() || !fFile->seek(aFrom))

@@ -29,6 +29,9 @@ public:
     // Appends the bytes of aOther from aFrom up to aTo, copied by the system where it can; raises as
     // the constructor does.
     void Append(const tkSaftSpool& aOther, qint64 aFrom, qint64 aTo);
+    // Gives the bytes from aFrom up to aTo back to the system where it can, once nothing needs them
+    // (copied into another spool): it need neither keep nor write them out. Read afterwards they are zeros.
+    void Release(qint64 aFrom, qint64 aTo);
     // Hands the bytes from aFrom up to aTo to aSink, a megabyte at a time.
     void Read(qint64 aFrom, qint64 aTo, const std::function<void(const QByteArray&)>& aSink) const;
     QByteArray Read(qint64 aFrom, qint64 aTo) const;

@@ -36,3 +36,21 @@ TEST(FileRangeCopy, AShortSourceIsAFailureWithItsReason)
     EXPECT_FALSE(CopyFileRange(from, 0, to, 0, 100, reason));
     EXPECT_FALSE(reason.isEmpty());
 }
+
+// Released bytes read as zeros and the file keeps its size and its other bytes; where the system cannot
+// release them, nothing changes.
+TEST(FileRangeCopy, AReleasedRangeReadsAsZerosAndTheRestStays)
+{
+    QByteArray bytes(3 << 20, 'x');
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    const bool released = ReleaseFileRange(file, 1 << 20, 1 << 20);
+#ifdef Q_OS_LINUX
+    EXPECT_TRUE(released);   // the usual file systems, ext4 and tmpfs among them, punch holes
+#endif
+    if (released)
+        bytes.replace(1 << 20, 1 << 20, QByteArray(1 << 20, '\0'));
+    ASSERT_TRUE(file.seek(0));
+    EXPECT_EQ(file.readAll(), bytes);
+}
