@@ -4,6 +4,8 @@
 #include "Exception.h"
 #include "uSAFTPT_Registry.h"
 #include "uSAFTPT_Spool.h"
+#include "uSAFTPT_TextChecksum.h"
+#include "uSAFTPT_UnfitText.h"
 #include "uSAFTPT_XmlWriter.h"
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
@@ -12,16 +14,7 @@
 
 #include <QDir>
 #include <algorithm>
-#include <array>
 #include <optional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define SAFT_AVX2_SCAN 1
-#endif
 
 namespace {
 const QString kConsumerTaxId = QStringLiteral("999999990");
@@ -79,120 +72,6 @@ bool IsCredit(tkReceiptPaymentType aType)
     return aType == rpt_Credit || aType == rpt_CreditOnProducts || aType == rpt_CreditOnServices;
 }
 
-// A control character other than tab and line ends: the audit file has no place for it.
-bool IsUnfitControl(uchar aByte)
-{
-    return aByte < 0x20 && aByte != '\t' && aByte != '\n' && aByte != '\r';
-}
-
-// True when the UTF-8 text holds a character the audit file cannot carry: a control character other
-// than tab and line ends, or U+FFFE or U+FFFF (EF BF BE, EF BF BF).
-bool HoldsUnfitCharacters(const char* aUtf8)
-{
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(aUtf8); *p; ++p) {
-        if (IsUnfitControl(*p))
-            return true;
-        if (*p == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF))
-            return true;
-    }
-    return false;
-}
-
-// True when the byte at aAt may give the document a character the audit file cannot carry: a control
-// character other than tab and line ends, the lead byte 0xEF (every character from U+F000 on, U+FFFE
-// and U+FFFF among them, which has the walk look closer), or the "&#" of a character reference.
-bool Suspect(QByteArrayView aUtf8, qsizetype aAt)
-{
-    const auto b = uchar(aUtf8[aAt]);
-    if (b == '&')
-        return aAt + 1 < aUtf8.size() && aUtf8[aAt + 1] == '#';
-    return IsUnfitControl(b) || b == 0xEF;
-}
-
-#if defined(SAFT_AVX2_SCAN)
-// The bytes of the 32 at aBytes that NextCandidate looks for, as a mask of 0xFF bytes.
-__attribute__((target("avx2"))) inline __m256i CandidatesAvx2(const char* aBytes)
-{
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aBytes));
-    return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(0x1F)), bytes),
-                           _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(char(0xEF))),
-                                           _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('&'))));
-}
-
-// Past the stretches of 64 bytes from aAt on that hold nothing NextCandidate looks for.
-__attribute__((target("avx2"))) qsizetype SkipPlainAvx2(QByteArrayView aUtf8, qsizetype aAt)
-{
-    for (; aUtf8.size() - aAt >= 64; aAt += 64) {
-        const char* const bytes = aUtf8.data() + aAt;
-        if (!_mm256_testz_si256(_mm256_or_si256(CandidatesAvx2(bytes), CandidatesAvx2(bytes + 32)),
-                                _mm256_set1_epi8(char(0xFF))))
-            break;
-    }
-    return aAt;
-}
-
-// Asked at the first use, when the processor's description is surely filled in.
-bool HasAvx2()
-{
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
-#endif
-
-// The position of the first byte from aFrom on that Suspect has to look at (a control character, tab
-// and line ends included, 0xEF or "&"), or the text's size. Sixty-four bytes at a time where the
-// processor has the wide vector instructions, else thirty-two where it has vector instructions at all:
-// every byte of every document passes through here.
-qsizetype NextCandidate(QByteArrayView aUtf8, qsizetype aFrom)
-{
-    qsizetype at = aFrom;
-#if defined(SAFT_AVX2_SCAN)
-    if (HasAvx2())
-        at = SkipPlainAvx2(aUtf8, at);
-#endif
-#if defined(__SSE2__)
-    const __m128i control = _mm_set1_epi8(0x1F), lead = _mm_set1_epi8(char(0xEF)), amp = _mm_set1_epi8('&');
-    // Unsigned b <= 0x1F where the smaller of b and 0x1F is b.
-    const auto found = [&](const char* aBytes) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aBytes));
-        return _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes),
-                            _mm_or_si128(_mm_cmpeq_epi8(bytes, lead), _mm_cmpeq_epi8(bytes, amp)));
-    };
-    for (; aUtf8.size() - at >= 32; at += 32) {
-        const char* const bytes = aUtf8.data() + at;
-        if (_mm_movemask_epi8(_mm_or_si128(found(bytes), found(bytes + 16))))
-            break;   // the byte-by-byte look below finds which
-    }
-#endif
-    while (at < aUtf8.size() && uchar(aUtf8[at]) >= 0x20 && uchar(aUtf8[at]) != 0xEF && aUtf8[at] != '&')
-        ++at;
-    return at;
-}
-
-// False when the stored text cannot give the document such a character: it holds none itself, nor a
-// character reference that could stand for one. A quick look that spares most documents the walk.
-bool MayHoldUnfitCharacters(QByteArrayView aUtf8)
-{
-    for (qsizetype at = NextCandidate(aUtf8, 0); at < aUtf8.size(); at = NextCandidate(aUtf8, at + 1))
-        if (Suspect(aUtf8, at))
-            return true;
-    return false;
-}
-
-// True when a text of the document holds a character the audit file cannot carry.
-bool HoldsUnfitCharacters(const pugi::xml_node& aNode)
-{
-    for (const pugi::xml_node& child : aNode.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            if (HoldsUnfitCharacters(child.value()))
-                return true;
-        } else if (HoldsUnfitCharacters(child)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The stored document, read with its lines' net amounts. The column holds text already decoded (here
 // as UTF-8): it is parsed as that text, whatever encoding its declaration names, or it would be
 // decoded twice.
@@ -203,74 +82,10 @@ void ReadStoredDocument(tkReceiptParser& aParser, QByteArrayView aXML, kReceipt&
     aReceipt.Deserialize(xml);
     aReceipt.CalcLinesNetAmount();
     // The writer leaves such characters out; the log says which document lost them.
-    if (MayHoldUnfitCharacters(aXML) && HoldsUnfitCharacters(xml) && TKApplication())
+    if (HoldsUnfitText(aXML, xml) && TKApplication())
         TKApplication()->Log(let_info, QStringLiteral("Document %1: characters the audit file cannot carry are "
                                                       "left out of its texts")
                                            .arg(aReceipt.InvoiceNumber()));
-}
-
-// The checksum's table, and seven more that take a byte on as if one to seven bytes followed it: eight
-// bytes go in with eight lookups and no shift between them.
-constexpr std::array<std::array<uint32_t, 256>, 8> kCrcTables = [] {
-    std::array<std::array<uint32_t, 256>, 8> tables{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        tables[0][n] = c;
-    }
-    for (size_t t = 1; t < tables.size(); ++t)
-        for (uint32_t n = 0; n < 256; ++n)
-            tables[t][n] = (tables[t - 1][n] >> 8) ^ tables[0][tables[t - 1][n] & 0xFF];
-    return tables;
-}();
-
-// The byte the checksum takes for a character: itself below 128, "?" for any other.
-uint8_t CrcByteOf(char16_t aUnit)
-{
-    return aUnit < 128 ? uint8_t(aUnit) : uint8_t('?');
-}
-
-#if defined(__SSE2__)
-// The checksum bytes of eight characters at aText, the first in the lowest byte.
-uint64_t CrcBytesOf(const char16_t* aText)
-{
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aText));
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
-    const __m128i mapped = _mm_or_si128(_mm_and_si128(ascii, units), _mm_andnot_si128(ascii, _mm_set1_epi16('?')));
-    uint64_t bytes = 0;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&bytes), _mm_packus_epi16(mapped, mapped));
-    return bytes;
-}
-#endif
-
-// The CRC-32 of the text taken as bytes, each character below 128 as itself and any other as "?".
-uint32_t TextCrc32(QStringView aText)
-{
-    const auto& t = kCrcTables;
-    uint32_t crc = 0xFFFFFFFFu;
-    const char16_t* p = aText.utf16();
-    const char16_t* const end = p + aText.size();
-#if defined(__SSE2__)
-    for (; end - p >= 8; p += 8) {
-        const uint64_t bytes = CrcBytesOf(p);
-        const uint32_t low = uint32_t(bytes) ^ crc, high = uint32_t(bytes >> 32);
-        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24]
-              ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
-    }
-#endif
-    for (; p < end; ++p)
-        crc = t[0][(crc ^ CrcByteOf(*p)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
-// The checksum of the text as eight hexadecimal digits, written by hand: this is done for every product line.
-void TextCrc32Hex(QStringView aText, char (&aDigits)[8])
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    uint32_t crc = aText.isEmpty() ? 0 : TextCrc32(aText);
-    for (int k = 7; k >= 0; --k, crc >>= 4)
-        aDigits[k] = kHex[crc & 0xF];
 }
 
 // The schema's room for a key or a legal number: cutting it could merge two keys or change the number,
