@@ -45,6 +45,9 @@ struct tkRegistryBranch   // BranchRecord
     QString TaxCountryRegion;
 };
 
+// The characters a series validation code is made of: capital consonants and the digits 2 to 9.
+inline const QString kSerieValidationAlphabet = QStringLiteral("BCDFGHJKLMNPQRSTVWXZ23456789");
+
 struct tkRegistrySeries   // Series
 {
     QString Id;

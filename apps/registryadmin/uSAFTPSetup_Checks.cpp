@@ -1,5 +1,6 @@
 #include "uSAFTPSetup_Checks.h"
 
+#include "uSAFTPT_Registry.h"
 #include "uTK_Base.h"
 
 #include <QStringList>
@@ -65,13 +66,12 @@ QString SerieCodeProblem(const QString& aCode)
 
 QString ValidationCodeProblem(const QString& aCode)
 {
-    static const QString kAllowed = QStringLiteral("BCDFGHJKLMNPQRSTVWXZ23456789");
     if (aCode.isEmpty())
         return QStringLiteral("Serie Validation Code is mandatory");
     if (aCode.size() < 7 || aCode.size() > 9)
         return QStringLiteral("Serie Validation Code must be between 7 and 9 characters");
     for (QChar c : aCode)
-        if (!kAllowed.contains(c))
+        if (!kSerieValidationAlphabet.contains(c))
             return CharacterMessage("Character %s is not allowed in Validation Code", c);
     return {};
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-// The characters of a series validation code: capital consonants and the digits 2 to 9.
-const QString kValidationAlphabet = QStringLiteral("BCDFGHJKLMNPQRSTVWXZ23456789");
 // The characters a series code may hold.
 const QRegularExpression kSerieCode(QStringLiteral("^[A-Z0-9._-]+$"));
 
@@ -40,7 +38,7 @@ QString NewValidationCode(TDbConnection& aConnection)
     for (;;) {
         QString code;
         for (int i = 0; i < 8; ++i)
-            code += kValidationAlphabet[QRandomGenerator::global()->bounded(int(kValidationAlphabet.size()))];
+            code += kSerieValidationAlphabet[QRandomGenerator::global()->bounded(int(kSerieValidationAlphabet.size()))];
         TDataset used(aConnection);
         used.SetSQL(QStringLiteral("select count(*) as Used from Series where Serie_Validation_Code=:Code"));
         used.Open({RegistryText("Code", code)});

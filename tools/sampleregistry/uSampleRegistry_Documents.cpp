@@ -18,8 +18,6 @@ namespace {
 
 const QString kInvoiceType = QStringLiteral("FR");
 const QString kCreditNoteType = QStringLiteral("NC");
-// The characters of a series validation code: capital consonants and the digits 2 to 9.
-const QString kValidationAlphabet = QStringLiteral("BCDFGHJKLMNPQRSTVWXZ23456789");
 constexpr int kRecentSales = 200;
 
 Currency Cents(int64_t aCents)
@@ -359,7 +357,7 @@ kSampleDocuments::kSampleDocuments(tkSampleRandom& aRandom, int aFirstYear, int 
                 series.Name = QString::number(year) + branch.SeriesSuffix;
                 series.Code = type + series.Name;
                 do
-                    series.ValidationCode = fRandom.Letters(kValidationAlphabet, 8);
+                    series.ValidationCode = fRandom.Letters(kSerieValidationAlphabet, 8);
                 while (validationCodes.contains(series.ValidationCode));
                 validationCodes.insert(series.ValidationCode);
                 // A year's series are closed when the year is over.
