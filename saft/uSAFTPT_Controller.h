@@ -14,7 +14,7 @@
 class tTK_MercaltoDataset;
 class tTK_MercaltoProxy;
 class kReceipt;
-class tkReceiptParser;
+struct tkReceiptRow;
 class kReceiptLineProductSale;
 class kSaftXmlWriter;
 class tkSaftSpool;
@@ -70,15 +70,10 @@ public:
     // "The stored receipt <number> cannot be exported" (the row's Id when it has no number) for the
     // document the last load stopped at; empty when it stopped at none.
     const QString& FailedDocument() const { return fFailedDocument; }
-    // Converts one stored document into an invoice (with its customer, products and tax entries) and,
-    // during Process, writes it to the spool; it is kept in SalesInvoices only when KeepInvoices is on.
-    // The text (UTF-8, as the registry keeps it) is parsed with the parser the load reuses from one
-    // document to the next.
-    bool LoadReceipt(tkReceiptParser& aParser, const QByteArray& aXML, const QString& aHash, const QString& aSerie,
-                     int aInvoiceNumber, const QString& aStatus, TDateTime aSystemEntryDateTime,
-                     const QString& aLastReceiptStatusOperator, TDateTime aLastStatusDateTime,
-                     const QString& aDocumentType, const QString& aSourceBilling, const QString& aManualDocumentNumber,
-                     const QString& aFiscalId);
+    // Converts one stored receipt, read and parsed off its row, into an invoice (with its customer,
+    // products and tax entries) and, during Process, writes it to the spool; the invoice is kept in
+    // SalesInvoices only when KeepInvoices is on. Raises what reading or parsing the row raised.
+    bool LoadReceipt(const tkReceiptRow& aStored);
     // The printed number and date of the stored document with that number and time; false when none.
     // A number that is not a plain integer raises an error and is never sent to the database.
     bool GetInvoice(const QString& aDeviceSerial, const QString& aNumber, TDateTime aDateTime, QString& aInvoiceNumber,
@@ -170,7 +165,7 @@ private:
                                                int aLineNumber, const tkReference& aReference,
                                                const kInvoice& aInvoice);
     void LoadProduct(const kInvoiceLine& aLine, bool aService);
-    void NameFailedDocument(const tTK_MercaltoDataset& aRow);
+    void NameFailedDocument(const QString& aName);
     // Counts the converted invoice into the totals and writes it to the spool of a running Process.
     void AddInvoice(std::unique_ptr<kInvoice> aInvoice);
 

@@ -4,13 +4,12 @@
 #include "Exception.h"
 #include "uSAFTPT_Registry.h"
 #include "uSAFTPT_Spool.h"
+#include "uSAFTPT_ReceiptRows.h"
 #include "uSAFTPT_TextChecksum.h"
-#include "uSAFTPT_UnfitText.h"
 #include "uSAFTPT_XmlWriter.h"
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 #include "uTkReceipt.h"
-#include "uTkReceipt_Parser.h"
 
 #include <QDir>
 #include <algorithm>
@@ -70,22 +69,6 @@ tkInvoice_PaymentMechanism MechanismOf(tkReceiptPaymentType aType)
 bool IsCredit(tkReceiptPaymentType aType)
 {
     return aType == rpt_Credit || aType == rpt_CreditOnProducts || aType == rpt_CreditOnServices;
-}
-
-// The stored document, read with its lines' net amounts. The column holds text already decoded (here
-// as UTF-8): it is parsed as that text, whatever encoding its declaration names, or it would be
-// decoded twice.
-void ReadStoredDocument(tkReceiptParser& aParser, QByteArrayView aXML, kReceipt& aReceipt)
-{
-    const pugi::xml_document& xml = aParser.Parse(aXML);
-    aReceipt.SetSupportSpecialChars(true);
-    aReceipt.Deserialize(xml);
-    aReceipt.CalcLinesNetAmount();
-    // The writer leaves such characters out; the log says which document lost them.
-    if (HoldsUnfitText(aXML, xml) && TKApplication())
-        TKApplication()->Log(let_info, QStringLiteral("Document %1: characters the audit file cannot carry are "
-                                                      "left out of its texts")
-                                           .arg(aReceipt.InvoiceNumber()));
 }
 
 // The schema's room for a key or a legal number: cutting it could merge two keys or change the number,
@@ -366,8 +349,9 @@ bool kSAFTPTController::LoadData()
     fNumberOfEntries = 0;
     fTotalDebit = fTotalCredit = Currency();
     fInvoiceMarks.clear();
-    // A year of receipts is read once, row by row, never held whole; the documents credit notes refer to
-    // are looked up meanwhile.
+    // A year of receipts is read once, row by row, never held whole: each stored document is parsed on a
+    // thread of its own a few rows ahead of the one converted here, where the documents credit notes
+    // refer to are looked up.
     auto rows = std::make_unique<tTK_MercaltoDataset>(fProxy->Connection());
     rows->SetSQL(QStringLiteral("select * from Receipts where ReceiptDateTime between ") + SqlDateTime(start)
                  + QStringLiteral(" and ") + SqlDateTime(end));
@@ -383,62 +367,39 @@ bool kSAFTPTController::LoadData()
             fInvoiceMarks.push_back({fInvoiceWriter->Size(), aPercent});
         });
     fFailedDocument.clear();
-    // Each column is looked up once; a field reads the row the dataset stands on.
-    auto field = [&](const char* aName) { return rows->FieldByName(QLatin1String(aName)); };
-    const TField xml = field("Receipt"), hash = field("Hash"), serie = field("Serie"), number = field("Number"),
-                 status = field("Status"), entered = field("SystemEntryDateTime"),
-                 statusOperator = field("LastReceiptStatusOperator"), statusTime = field("LastStatusDateTime"),
-                 documentType = field("DocumentType"), sourceBilling = field("SourceBilling"),
-                 manualNumber = field("ManualDocumentNumber"), fiscalId = field("FiscalId");
-    tkReceiptParser parser;
-    for (; !rows->Eof(); rows->Next()) {
+    tkReceiptRows receipts(*rows);
+    tkReceiptRow stored;
+    while (receipts.Next(stored)) {
         progress.Next();
         try {
-            LoadReceipt(parser, xml.AsUtf8(), hash.AsString(), serie.AsString(), number.AsInteger(), status.AsString(),
-                        entered.AsDateTime(), statusOperator.AsString(), statusTime.AsDateTime(),
-                        documentType.AsString(), sourceBilling.AsString(), manualNumber.AsString(),
-                        fiscalId.AsString());
+            LoadReceipt(stored);
         } catch (const std::exception&) {
-            NameFailedDocument(*rows);
+            NameFailedDocument(stored.Name);
             throw;
         }
     }
     return true;
 }
 
-void kSAFTPTController::NameFailedDocument(const tTK_MercaltoDataset& aRow)
+void kSAFTPTController::NameFailedDocument(const QString& aName)
 {
-    QString name = aRow.FieldByName(QStringLiteral("ReceiptNumber")).AsString();
-    if (name.isEmpty()) {
-        const std::optional<TField> id = aRow.FindField(QStringLiteral("Id"));
-        name = QStringLiteral("Id %1").arg(id ? id->AsString() : QStringLiteral("unknown"));
-    }
-    fFailedDocument = QStringLiteral("The stored receipt %1 cannot be exported").arg(name);
+    fFailedDocument = QStringLiteral("The stored receipt %1 cannot be exported").arg(aName);
     if (TKApplication())
         TKApplication()->Log(let_error, fFailedDocument);
 }
 
-bool kSAFTPTController::LoadReceipt(tkReceiptParser& aParser, const QByteArray& aXML, const QString& aHash,
-                                    const QString&, int, const QString& aStatus, TDateTime aSystemEntryDateTime,
-                                    const QString& aLastReceiptStatusOperator, TDateTime aLastStatusDateTime,
-                                    const QString& aDocumentType, const QString& aSourceBilling,
-                                    const QString& aManualDocumentNumber, const QString& aFiscalId)
+bool kSAFTPTController::LoadReceipt(const tkReceiptRow& aStored)
 {
-    tkRegistryReceipt stored;
-    stored.Hash = aHash;
-    stored.Status = aStatus;
-    stored.SystemEntryDateTime = aSystemEntryDateTime;
-    stored.LastReceiptStatusOperator = aLastReceiptStatusOperator;
-    stored.LastStatusDateTime = aLastStatusDateTime;
-    stored.DocumentType = aDocumentType;
-    stored.SourceBilling = aSourceBilling;
-    stored.ManualDocumentNumber = aManualDocumentNumber;
-    stored.FiscalId = aFiscalId;
-
-    kReceipt receipt;
-    ReadStoredDocument(aParser, aXML, receipt);
+    if (aStored.Error)
+        std::rethrow_exception(aStored.Error);
+    const kReceipt& receipt = *aStored.Receipt;
+    // The writer leaves such characters out; the log says which document lost them.
+    if (aStored.HoldsUnfitText && TKApplication())
+        TKApplication()->Log(let_info, QStringLiteral("Document %1: characters the audit file cannot carry are "
+                                                      "left out of its texts")
+                                           .arg(receipt.InvoiceNumber()));
     const tkReference reference = ReferencedInvoice(receipt);
-    auto invoice = InvoiceHeader(receipt, stored);
+    auto invoice = InvoiceHeader(receipt, aStored.Row);
     const tkCustomerKey customer = CustomerKey(receipt);
     invoice->SetCustomerId(customer.CustomerId);
     LoadCustomer(receipt, customer);
