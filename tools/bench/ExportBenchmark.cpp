@@ -4,56 +4,63 @@
 // peak memory of merely reading and parsing the same receipts, and the time of printing a document of the
 // audit file's shape into a file with a general XML library: together the floor the export is held
 // against. The time of merely writing as many bytes as the audit file holds is shown too.
-// Times are given by the clock and as processor time, which a busy machine disturbs less. Each step
-// starts with the file data of the ones before written out.
+// Each registry is made once and measured in several rounds (3 unless --rounds says otherwise): every time
+// shown is the best of the rounds, clock and processor time each on its own (the export's load, write and
+// save from the round whose export took least by the clock), and every peak memory the highest. Each step
+// starts with the file data of the ones before written out, and its peak memory is its own (where the
+// system can start the peak over).
+// The export is held against its floor twice: by the clock, how long it takes (which is what counts, and
+// may be less than its processor time once it works on more than one thread), and by processor time, the
+// work done, which a busy machine disturbs less. Both ratios are those of the best times.
 // Registries past 100 000 receipts are generated up to that and filled up by copying rows in SQL.
-// Each step's peak memory is its own (where the system can start the peak over).
 //
-//   export-benchmark [--read-only] [receipt counts...]      (default: 10000 100000)
+//   export-benchmark [--rounds N] [--read-only] [receipt counts...]      (default: 10000 100000)
 
-#include "Environment.h"
 #include "Exception.h"
 #include "TApplication.h"
 #include "uBenchRegistry.h"
-#include "uDocumentPrint.h"
-#include "uSAFTPT_Controller.h"
+#include "uBenchRound.h"
 #include "uSampleRegistry.h"
 #include "uTK_Base.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
-#include <ctime>
+#include <cstring>
 
 namespace {
 constexpr int kGeneratedMost = 100000;
 
+const char* const kUsage =
+    "Usage: export-benchmark [--rounds N] [--read-only] [receipt counts...]   (default: 10000 100000)\n"
+    "  --rounds N   measure each count N times on the same registry (default 3): every time shown is the\n"
+    "               best of the N rounds, every peak memory the highest\n"
+    "  --read-only  make the registries and time the reading only, not the export\n"
+    "  --help       show this text\n";
+
+struct tOptions
+{
+    QList<int> Counts;
+    int Rounds = 3;
+    bool ReadOnly = false;
+};
+
 struct tFigures
 {
     int Receipts = 0;
-    // Load: reading, converting and spooling the invoices; Write: header, master files, the spool copied in.
-    // FileWrite: merely writing as many bytes as the audit file holds.
-    double Make = 0, Read = 0, FileWrite = 0, Load = 0, Write = 0, Save = 0;
-    // Processor time, which colleagues' builds on the same machine disturb far less than the clock's.
-    double ReadCpu = 0, FileWriteCpu = 0, ExportCpu = 0;
-    tkPrintTimes Print;
-    qint64 FileBytes = 0;
-    qint64 ReadPeakBytes = 0, PeakBytes = 0;
+    double Make = 0;
+    tkRoundFigures Best;
 };
 
-double Seconds(QElapsedTimer& aTimer)
+// A column of the table: its label gives its width.
+struct tColumn
 {
-    return double(aTimer.restart()) / 1000.0;
-}
-
-double CpuSecondsSince(std::clock_t aStart)
-{
-    return double(std::clock() - aStart) / CLOCKS_PER_SEC;
-}
+    const char* Label;
+    int Decimals;
+    double (*Value)(const tFigures&);
+};
 
 // The registry, generated and filled up by copying past kGeneratedMost receipts.
 tkSampleRegistryOptions MakeRegistry(const QString& aFolder, int aReceipts, tFigures& aFigures)
@@ -66,107 +73,138 @@ tkSampleRegistryOptions MakeRegistry(const QString& aFolder, int aReceipts, tFig
     MakeSampleRegistry(options);
     if (aReceipts > options.ReceiptCount)
         FillRegistryByCopying(options.FileName, aReceipts);
-    aFigures.Make = Seconds(clock);
+    aFigures.Make = double(clock.elapsed()) / 1000.0;
     return options;
 }
 
-void MeasureRead(const tkSampleRegistryOptions& aRegistry, int aReceipts, tFigures& aFigures)
+double Megabytes(qint64 aBytes)
 {
-    Environment::ResetPeakMemory();
-    const std::clock_t cpu = std::clock();
-    QElapsedTimer clock;
-    clock.start();
-    if (ReadAndParseReceipts(aRegistry.FileName, aRegistry.FirstDay, aRegistry.LastDay) != aReceipts)
-        throw Exception(QStringLiteral("The registry does not hold %1 receipts").arg(aReceipts));
-    aFigures.Read = Seconds(clock);
-    aFigures.ReadCpu = CpuSecondsSince(cpu);
-    aFigures.ReadPeakBytes = Environment::PeakMemoryBytes();
+    return double(aBytes) / 1e6;
 }
 
-void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegistry, tFigures& aFigures)
+// Shown for every count.
+const tColumn kReadColumns[] = {
+    {"receipts", 0, [](const tFigures& f) { return double(f.Receipts); }},
+    {"make[s]", 2, [](const tFigures& f) { return f.Make; }},
+    {"read[s]", 2, [](const tFigures& f) { return f.Best.Read; }},
+    {"cpu[s]", 2, [](const tFigures& f) { return f.Best.ReadCpu; }},
+    {"peak[MB]", 0, [](const tFigures& f) { return Megabytes(f.Best.ReadPeakBytes); }},
+};
+
+// Shown unless the export is left out.
+const tColumn kExportColumns[] = {
+    {"print[s]", 2, [](const tFigures& f) { return f.Best.Print.Seconds; }},
+    {"cpu[s]", 2, [](const tFigures& f) { return f.Best.Print.CpuSeconds; }},
+    {"fwrite[s]", 2, [](const tFigures& f) { return f.Best.FileWrite; }},
+    {"cpu[s]", 2, [](const tFigures& f) { return f.Best.FileWriteCpu; }},
+    {"load[s]", 2, [](const tFigures& f) { return f.Best.Load; }},
+    {"write[s]", 2, [](const tFigures& f) { return f.Best.Write; }},
+    {"save[s]", 2, [](const tFigures& f) { return f.Best.Save; }},
+    {"export[s]", 2, [](const tFigures& f) { return f.Best.ExportSeconds(); }},
+    {"cpu[s]", 2, [](const tFigures& f) { return f.Best.ExportCpu; }},
+    {"receipts/s", 0, [](const tFigures& f) { return f.Receipts / f.Best.ExportSeconds(); }},
+    {"cpu:export/read", 2, [](const tFigures& f) { return f.Best.ExportCpu / f.Best.ReadCpu; }},
+    {"clock:export/(read+print)", 2,
+     [](const tFigures& f) { return f.Best.ExportSeconds() / (f.Best.Read + f.Best.Print.Seconds); }},
+    {"cpu:export/(read+print)", 2,
+     [](const tFigures& f) { return f.Best.ExportCpu / (f.Best.ReadCpu + f.Best.Print.CpuSeconds); }},
+    {"clock:export/(read+fwrite)", 2,
+     [](const tFigures& f) { return f.Best.ExportSeconds() / (f.Best.Read + f.Best.FileWrite); }},
+    {"cpu:export/(read+fwrite)", 2,
+     [](const tFigures& f) { return f.Best.ExportCpu / (f.Best.ReadCpu + f.Best.FileWriteCpu); }},
+    {"file[MB]", 1, [](const tFigures& f) { return Megabytes(f.Best.FileBytes); }},
+    {"peak[MB]", 0, [](const tFigures& f) { return Megabytes(f.Best.ExportPeakBytes); }},
+};
+
+// The lines under the column labels that say what the figures are.
+QString Notes(const tOptions& aOptions)
 {
-    Environment::ResetPeakMemory();
-    const std::clock_t cpu = std::clock();
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(aFolder);   // where auditexport.ini names the registry
-    {
-        kSAFTPTController controller;
-        std::unique_ptr<kBranchList> branches = controller.LoadBranches();
-        QElapsedTimer clock;
-        // The first progress of the writing phase after the loading's marks the end of the loading.
-        bool loading = false, loaded = false;
-        controller.SetOnProgress([&](tkProgressPhase aPhase, int, const QString&) {
-            loading = loading || aPhase == pp_Loading;
-            if (aPhase == pp_Processing && loading && !loaded) {
-                aFigures.Load = Seconds(clock);
-                loaded = true;
-            }
-        });
-        const QString file = QDir(aFolder).filePath(QStringLiteral("audit.xml"));
-        controller.SetOutputTarget(file);
-        clock.start();
-        controller.Process(branches->Items(0), aRegistry.FirstDay, aRegistry.LastDay);
-        aFigures.Write = Seconds(clock);
-        controller.SaveOutput(file);
-        aFigures.Save = Seconds(clock);
-        aFigures.FileBytes = QFileInfo(file).size();
+    QString notes =
+        aOptions.Rounds == 1
+            ? QStringLiteral("(one round")
+            : QStringLiteral("(every time the best of %1 rounds, every peak memory the highest").arg(aOptions.Rounds);
+    if (!aOptions.ReadOnly)
+        notes += QStringLiteral(
+            ";\n"
+            " print: a document of the audit file's shape printed into a file by a general XML library;\n"
+            " fwrite: merely writing as many bytes as the audit file holds;\n"
+            " clock: ratios of the best clock times, how long the export takes, which is what counts;\n"
+            " cpu: ratios of the best processor times, the work done, which the machine's other work moves less");
+    return notes + QStringLiteral(")\n");
+}
+
+QString Header(const tOptions& aOptions)
+{
+    QStringList labels;
+    for (const tColumn& c : kReadColumns)
+        labels << QString::fromLatin1(c.Label);
+    if (!aOptions.ReadOnly)
+        for (const tColumn& c : kExportColumns)
+            labels << QString::fromLatin1(c.Label);
+    return labels.join(QStringLiteral("  ")) + u'\n' + Notes(aOptions);
+}
+
+QString Row(const tFigures& aFigures, bool aReadOnly)
+{
+    QStringList cells;
+    const auto add = [&](const tColumn& c) {
+        cells << QStringLiteral("%1").arg(c.Value(aFigures), int(std::strlen(c.Label)), 'f', c.Decimals);
+    };
+    std::for_each(std::begin(kReadColumns), std::end(kReadColumns), add);
+    if (!aReadOnly)
+        std::for_each(std::begin(kExportColumns), std::end(kExportColumns), add);
+    return cells.join(QStringLiteral("  ")) + u'\n';
+}
+
+int PositiveNumber(const QString& aText, const QString& aWhat)
+{
+    bool ok = false;
+    const int n = aText.toInt(&ok);
+    if (!ok || n < 1)
+        throw Exception(QStringLiteral("%1 must be a whole number of at least 1, not \"%2\"").arg(aWhat, aText));
+    return n;
+}
+
+// Raises with what is wrong on a bad argument.
+tOptions ParseArguments(const QStringList& aArguments)
+{
+    tOptions options;
+    for (qsizetype i = 0; i < aArguments.size(); ++i) {
+        const QString& a = aArguments[i];
+        if (a == u"--read-only") {
+            options.ReadOnly = true;
+        } else if (a == u"--rounds") {
+            if (++i == aArguments.size())
+                throw Exception(QStringLiteral("--rounds needs the number of rounds"));
+            options.Rounds = PositiveNumber(aArguments[i], QStringLiteral("The number of rounds"));
+        } else if (a.startsWith(u"--")) {
+            throw Exception(QStringLiteral("Unknown option \"%1\"").arg(a));
+        } else {
+            options.Counts << PositiveNumber(a, QStringLiteral("A receipt count"));
+        }
     }
-    aFigures.ExportCpu = CpuSecondsSince(cpu);
-    QDir::setCurrent(previous);
-    aFigures.PeakBytes = Environment::PeakMemoryBytes();
+    if (options.Counts.isEmpty())
+        options.Counts = {10000, 100000};
+    return options;
 }
 
-// Writes aBytes to a new file a megabyte at a time, as the export writes its spool, and removes it.
-void MeasureFileWrite(const QString& aFolder, qint64 aBytes, tFigures& aFigures)
+// Makes each count's registry once and measures it in the options' rounds.
+void Run(const tOptions& aOptions, QTextStream& aOut)
 {
-    const QByteArray chunk(1 << 20, 'x');
-    QFile file(QDir(aFolder).filePath(QStringLiteral("written.bin")));
-    const std::clock_t cpu = std::clock();
-    QElapsedTimer clock;
-    clock.start();
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Unable to write %1: %2").arg(file.fileName(), file.errorString()));
-    for (qint64 left = aBytes; left > 0; left -= chunk.size()) {
-        const qint64 size = std::min<qint64>(left, chunk.size());
-        if (file.write(chunk.constData(), size) != size)
-            throw Exception(QStringLiteral("Unable to write %1: %2").arg(file.fileName(), file.errorString()));
+    aOut << Header(aOptions);
+    aOut.flush();
+    for (int n : aOptions.Counts) {
+        tFigures f;
+        f.Receipts = n;
+        QTemporaryDir dir;
+        const tkSampleRegistryOptions registry = MakeRegistry(dir.path(), n, f);
+        std::vector<tkRoundFigures> rounds;
+        for (int round = 0; round < aOptions.Rounds; ++round)
+            rounds.push_back(MeasureRound(dir.path(), registry, n, aOptions.ReadOnly));
+        f.Best = BestOfRounds(rounds);
+        aOut << Row(f, aOptions.ReadOnly);
+        aOut.flush();
     }
-    file.close();
-    aFigures.FileWrite = Seconds(clock);
-    aFigures.FileWriteCpu = CpuSecondsSince(cpu);
-    file.remove();
-}
-
-QString Row(const tFigures& f)
-{
-    const QString read = QStringLiteral("%1  %2  %3  %4  %5")
-                             .arg(f.Receipts, 8)
-                             .arg(f.Make, 7, 'f', 2)
-                             .arg(f.Read, 7, 'f', 2)
-                             .arg(f.ReadCpu, 6, 'f', 2)
-                             .arg(double(f.ReadPeakBytes) / 1e6, 8, 'f', 0);
-    const double exportSeconds = f.Load + f.Write + f.Save;
-    if (exportSeconds == 0)
-        return read + QStringLiteral("  (export not run)\n");
-    const QString floor = QStringLiteral("  %1  %2  %3  %4")
-                              .arg(f.Print.Seconds, 8, 'f', 2)
-                              .arg(f.Print.CpuSeconds, 6, 'f', 2)
-                              .arg(f.FileWrite, 9, 'f', 2)
-                              .arg(f.FileWriteCpu, 6, 'f', 2);
-    const QString exported = QStringLiteral("  %1  %2  %3  %4  %5  %6")
-                                 .arg(f.Load, 7, 'f', 2)
-                                 .arg(f.Write, 8, 'f', 2)
-                                 .arg(f.Save, 7, 'f', 2)
-                                 .arg(exportSeconds, 9, 'f', 2)
-                                 .arg(f.ExportCpu, 6, 'f', 2)
-                                 .arg(f.Receipts / exportSeconds, 10, 'f', 0);
-    return read + floor + exported
-           + QStringLiteral("  %1  %2  %3  %4  %5\n")
-                 .arg(f.ExportCpu / f.ReadCpu, 11, 'f', 2)
-                 .arg(f.ExportCpu / (f.ReadCpu + f.Print.CpuSeconds), 18, 'f', 2)
-                 .arg(f.ExportCpu / (f.ReadCpu + f.FileWriteCpu), 19, 'f', 2)
-                 .arg(double(f.FileBytes) / 1e6, 8, 'f', 1)
-                 .arg(double(f.PeakBytes) / 1e6, 8, 'f', 0);
 }
 }
 
@@ -177,52 +215,20 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     tTK_Application framework;
     QTextStream out(stdout), err(stderr);
-    QList<int> counts;
-    bool readOnly = false;
-    for (const QString& a : app.arguments().mid(1)) {
-        bool ok = false;
-        const int n = a.toInt(&ok);
-        if (a == u"--read-only") {
-            readOnly = true;
-        } else if (ok && n > 0) {
-            counts << n;
-        } else {
-            err << "Usage: export-benchmark [--read-only] [receipt counts...]   (default: 10000 100000)\n"
-                   "  --read-only  make the registries and time the reading only, not the export\n";
-            return 2;
-        }
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.contains(u"--help") || arguments.contains(u"-h")) {
+        out << kUsage;
+        return 0;
     }
-    if (counts.isEmpty())
-        counts = {10000, 100000};
-
-    out << "receipts  make[s]  read[s]  cpu[s]  peak[MB]  print[s]  cpu[s]  fwrite[s]  cpu[s]  load[s]  write[s]  "
-           "save[s]  export[s]  cpu[s]  receipts/s  export/read  export/(read+print)  export/(read+fwrite)  "
-           "file[MB]  peak[MB]\n"
-           "(print: a document of the audit file's shape printed into a file by a general XML library; fwrite:\n"
-           " merely writing as many bytes; the ratios compare processor times, which the machine's other work\n"
-           " moves less than the clock's)\n";
+    tOptions options;
     try {
-        for (int n : counts) {
-            tFigures f;
-            f.Receipts = n;
-            QTemporaryDir dir;
-            const tkSampleRegistryOptions registry = MakeRegistry(dir.path(), n, f);
-            // Each step starts with no file data of the one before left to write out.
-            Environment::WriteOutFileData();
-            MeasureRead(registry, n, f);
-            if (!readOnly) {
-                Environment::WriteOutFileData();
-                MeasureExport(dir.path(), registry, f);
-                const QString audit = QDir(dir.path()).filePath(QStringLiteral("audit.xml"));
-                Environment::WriteOutFileData();
-                f.Print = TimeDocumentPrint(audit, QDir(dir.path()).filePath(QStringLiteral("printed.xml")));
-                QFile::remove(audit);   // room for the file write's
-                Environment::WriteOutFileData();
-                MeasureFileWrite(dir.path(), f.FileBytes, f);
-            }
-            out << Row(f);
-            out.flush();
-        }
+        options = ParseArguments(arguments);
+    } catch (const Exception& e) {
+        err << "export-benchmark: " << e.Message() << '\n' << kUsage;
+        return 2;
+    }
+    try {
+        Run(options, out);
     } catch (const Exception& e) {
         err << "export-benchmark: " << e.Message() << Qt::endl;
         return 1;
