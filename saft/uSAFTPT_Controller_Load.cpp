@@ -2,9 +2,9 @@
 #include "uSAFTPT_Controller.h"
 
 #include "Exception.h"
+#include "uSAFTPT_ReceiptRows.h"
 #include "uSAFTPT_Registry.h"
 #include "uSAFTPT_Spool.h"
-#include "uSAFTPT_ReceiptRows.h"
 #include "uSAFTPT_TextChecksum.h"
 #include "uSAFTPT_XmlWriter.h"
 #include "uTK_Base.h"

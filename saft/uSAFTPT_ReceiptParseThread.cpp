@@ -27,7 +27,9 @@ tkParsedReceipt ParseReceipt(tkReceiptParser& aParser, const QByteArray& aUtf8)
 }
 }
 
-tkReceiptParseThread::tkReceiptParseThread() : fThread([this] { Run(); }) {}
+tkReceiptParseThread::tkReceiptParseThread() : fThread([this] { Run(); })
+{
+}
 
 tkReceiptParseThread::~tkReceiptParseThread()
 {

@@ -9,10 +9,8 @@ constexpr size_t kReadAhead = 64;
 }
 
 tkReceiptRows::tkReceiptRows(tTK_MercaltoDataset& aRows)
-    : fRows(aRows),
-      fXml(aRows.FieldByName(QStringLiteral("Receipt"))),
-      fHash(aRows.FieldByName(QStringLiteral("Hash"))),
-      fStatus(aRows.FieldByName(QStringLiteral("Status"))),
+    : fRows(aRows), fXml(aRows.FieldByName(QStringLiteral("Receipt"))),
+      fHash(aRows.FieldByName(QStringLiteral("Hash"))), fStatus(aRows.FieldByName(QStringLiteral("Status"))),
       fEntered(aRows.FieldByName(QStringLiteral("SystemEntryDateTime"))),
       fStatusOperator(aRows.FieldByName(QStringLiteral("LastReceiptStatusOperator"))),
       fStatusTime(aRows.FieldByName(QStringLiteral("LastStatusDateTime"))),
@@ -20,8 +18,7 @@ tkReceiptRows::tkReceiptRows(tTK_MercaltoDataset& aRows)
       fSourceBilling(aRows.FieldByName(QStringLiteral("SourceBilling"))),
       fManualNumber(aRows.FieldByName(QStringLiteral("ManualDocumentNumber"))),
       fFiscalId(aRows.FieldByName(QStringLiteral("FiscalId"))),
-      fReceiptNumber(aRows.FindField(QStringLiteral("ReceiptNumber"))),
-      fId(aRows.FindField(QStringLiteral("Id")))
+      fReceiptNumber(aRows.FindField(QStringLiteral("ReceiptNumber"))), fId(aRows.FindField(QStringLiteral("Id")))
 {
 }
 

@@ -43,8 +43,8 @@ private:
 
     tTK_MercaltoDataset& fRows;
     // Each column looked up once; a field reads the row the query stands on.
-    TField fXml, fHash, fStatus, fEntered, fStatusOperator, fStatusTime, fDocumentType, fSourceBilling,
-        fManualNumber, fFiscalId;
+    TField fXml, fHash, fStatus, fEntered, fStatusOperator, fStatusTime, fDocumentType, fSourceBilling, fManualNumber,
+        fFiscalId;
     std::optional<TField> fReceiptNumber, fId;
     std::deque<tkReceiptRow> fAhead;   // read, their documents handed to fParser in this order
     bool fEnded = false;
