@@ -1,38 +1,25 @@
 #include "uSAFTPT_ReceiptParseThread.h"
 
 #include "uSAFTPT_UnfitText.h"
-#include "uTkReceipt_Parser.h"
 
 #include <algorithm>
 
 namespace {
-// A waiting Pop wakes when this many receipts are ready, or all it handed in.
-constexpr size_t kWakeBatch = 16;
-
-tkParsedReceipt ParseReceipt(tkReceiptParser& aParser, const QByteArray& aUtf8)
-{
-    tkParsedReceipt parsed;
-    try {
-        const pugi::xml_document& xml = aParser.Parse(aUtf8);
-        parsed.Receipt = std::make_unique<kReceipt>();
-        parsed.Receipt->SetSupportSpecialChars(true);
-        parsed.Receipt->Deserialize(xml);
-        parsed.Receipt->CalcLinesNetAmount();
-        parsed.HoldsUnfitText = HoldsUnfitText(aUtf8, xml);
-    } catch (...) {
-        parsed.Receipt.reset();
-        parsed.Error = std::current_exception();
-    }
-    return parsed;
-}
+// A waiting Pop wakes when this many receipts are ready, or all it handed in; a waiting parser when this
+// many texts are queued, or when Pop waits for them.
+constexpr size_t kWakeBatch = 48;
 }
 
-tkReceiptParseThread::tkReceiptParseThread() : fThread([this] { Run(); })
+tkReceiptParseThread::tkReceiptParseThread(bool aOwnThread)
 {
+    if (aOwnThread)
+        fThread = std::thread([this] { Run(); });
 }
 
 tkReceiptParseThread::~tkReceiptParseThread()
 {
+    if (!fThread.joinable())
+        return;
     {
         std::lock_guard lock(fMutex);
         fStopping = true;
@@ -43,17 +30,22 @@ tkReceiptParseThread::~tkReceiptParseThread()
 
 void tkReceiptParseThread::Push(QByteArray aUtf8)
 {
-    {
-        std::lock_guard lock(fMutex);
-        fTexts.push_back(std::move(aUtf8));
+    if (!fThread.joinable()) {
+        fReceipts.push_back(Parse(aUtf8));
+        return;
     }
-    fTextsCome.notify_one();
+    std::lock_guard lock(fMutex);
+    fTexts.push_back(std::move(aUtf8));
+    if (fParserWaiting && fTexts.size() >= kWakeBatch)
+        fTextsCome.notify_one();
 }
 
 tkParsedReceipt tkReceiptParseThread::Pop()
 {
     std::unique_lock lock(fMutex);
     if (fReceipts.empty()) {
+        if (fParserWaiting && !fTexts.empty())
+            fTextsCome.notify_one();
         fAwaited = std::clamp(fTexts.size() + fInHand, size_t(1), kWakeBatch);
         fReceiptsCome.wait(lock, [this] { return fReceipts.size() >= fAwaited; });
         fAwaited = 0;
@@ -63,23 +55,52 @@ tkParsedReceipt tkReceiptParseThread::Pop()
     return parsed;
 }
 
+void tkReceiptParseThread::Recycle(std::unique_ptr<kReceipt> aReceipt)
+{
+    if (!fThread.joinable())
+        return;
+    std::lock_guard lock(fMutex);
+    fDone.push_back(std::move(aReceipt));
+}
+
 void tkReceiptParseThread::Run()
 {
-    tkReceiptParser parser;
+    std::vector<std::unique_ptr<kReceipt>> done;
     std::unique_lock lock(fMutex);
     for (;;) {
+        fParserWaiting = true;
         fTextsCome.wait(lock, [this] { return fStopping || !fTexts.empty(); });
+        fParserWaiting = false;
         if (fStopping)
             return;
         const QByteArray text = std::move(fTexts.front());
         fTexts.pop_front();
         fInHand = 1;
+        done.swap(fDone);
         lock.unlock();
-        tkParsedReceipt parsed = ParseReceipt(parser, text);
+        done.clear();
+        tkParsedReceipt parsed = Parse(text);
         lock.lock();
         fInHand = 0;
         fReceipts.push_back(std::move(parsed));
         if (fAwaited != 0 && fReceipts.size() >= fAwaited)
             fReceiptsCome.notify_one();
     }
+}
+
+tkParsedReceipt tkReceiptParseThread::Parse(const QByteArray& aUtf8)
+{
+    tkParsedReceipt parsed;
+    try {
+        const pugi::xml_document& xml = fParser.Parse(aUtf8);
+        parsed.Receipt = std::make_unique<kReceipt>();
+        parsed.Receipt->SetSupportSpecialChars(true);
+        parsed.Receipt->Deserialize(xml);
+        parsed.Receipt->CalcLinesNetAmount();
+        parsed.HoldsUnfitText = HoldsUnfitText(aUtf8, xml);
+    } catch (...) {
+        parsed.Receipt.reset();
+        parsed.Error = std::current_exception();
+    }
+    return parsed;
 }

@@ -2,9 +2,11 @@
 
 // Stored documents parsed into receipts on a thread of their own, while the thread that hands them in
 // converts the ones before: parsing is most of the work of reading a period. Receipts come back in the
-// order their texts went in, each with what parsing it raised.
+// order their texts went in, each with what parsing it raised. On a machine with one processor the
+// texts are parsed as they are handed in, on the caller's thread.
 
 #include "uTkReceipt.h"
+#include "uTkReceipt_Parser.h"
 
 #include <QByteArray>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 struct tkParsedReceipt
 {
@@ -26,7 +29,8 @@ struct tkParsedReceipt
 class tkReceiptParseThread
 {
 public:
-    tkReceiptParseThread();
+    // aOwnThread: parse on a thread of its own; by default when the machine has more than one processor.
+    explicit tkReceiptParseThread(bool aOwnThread = std::thread::hardware_concurrency() > 1);
     // Stops the thread once the document in hand is parsed; the rest are dropped.
     ~tkReceiptParseThread();
     tkReceiptParseThread(const tkReceiptParseThread&) = delete;
@@ -36,18 +40,25 @@ public:
     void Push(QByteArray aUtf8);
     // The receipt of the oldest text not yet taken, waiting for it; only after a Push it answers.
     tkParsedReceipt Pop();
+    // Hands a receipt done with back, to be let go on the thread that made it: its memory then goes
+    // back where it came from, instead of the two threads taking turns at each other's heap.
+    void Recycle(std::unique_ptr<kReceipt> aReceipt);
 
 private:
     void Run();
+    tkParsedReceipt Parse(const QByteArray& aUtf8);
 
+    tkReceiptParser fParser;   // used by the one thread that parses
     std::mutex fMutex;
     std::condition_variable fTextsCome, fReceiptsCome;
     std::deque<QByteArray> fTexts;
     std::deque<tkParsedReceipt> fReceipts;
-    // How many receipts a waiting Pop waits to be ready: waking it for each one would cost more than
-    // parsing a small one.
+    std::vector<std::unique_ptr<kReceipt>> fDone;   // recycled, to be let go
+    // How many receipts a waiting Pop waits for, and how many texts a waiting parser: waking a thread
+    // for each one would cost more than parsing a small one.
     size_t fAwaited = 0;
     size_t fInHand = 0;   // texts taken by the thread, receipts not yet queued
+    bool fParserWaiting = false;
     bool fStopping = false;
     std::thread fThread;   // last: starts once everything above is ready
 };

@@ -5,7 +5,7 @@
 namespace {
 // Rows read ahead of the one handed out: enough to keep the parsing thread busy while a receipt is
 // converted, few enough to be no weight in memory.
-constexpr size_t kReadAhead = 64;
+constexpr size_t kReadAhead = 128;
 }
 
 tkReceiptRows::tkReceiptRows(tTK_MercaltoDataset& aRows)
@@ -30,6 +30,8 @@ bool tkReceiptRows::Next(tkReceiptRow& aReceipt)
             std::rethrow_exception(std::exchange(fEndError, nullptr));
         return false;
     }
+    if (aReceipt.Receipt)
+        fParser.Recycle(std::move(aReceipt.Receipt));
     aReceipt = std::move(fAhead.front());
     fAhead.pop_front();
     tkParsedReceipt parsed = fParser.Pop();

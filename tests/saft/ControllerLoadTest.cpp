@@ -354,3 +354,40 @@ TEST_F(ExportTest, DocumentsLosingCharactersAreNamedInTheLog)
         logged << match.captured(1);
     EXPECT_EQ(logged.join(u' '), expected.join(u' '));
 }
+
+// Documents are read and parsed well ahead of their conversion: the one that cannot be exported is still
+// the one the log names, wherever it stands and whichever step fails, and the rest come in their order.
+TEST_F(ExportTest, TheDocumentThatFailsIsTheOneNamedAmongMany)
+{
+    constexpr int kDocuments = 300;
+    for (int i = 1; i <= kDocuments; ++i) {
+        tReceiptDoc doc = SimpleSale("1");
+        doc.InvoiceNumber = QStringLiteral("FR 2024A/%1").arg(i);
+        Store(doc, TDateTime::EncodeDateTime(2024, 3, 15, 10, i / 60, i % 60, 0));
+    }
+    const kInvoiceList& invoices = Export();
+    ASSERT_EQ(invoices.Count(), kDocuments);
+    for (int i = 0; i < kDocuments; ++i)
+        EXPECT_EQ(invoices.Items(i)->InvoiceNo(), QStringLiteral("FR 2024A/%1").arg(i + 1));
+
+    struct tCase
+    {
+        const char* fault;   // set on the failing row
+        const char* mend;    // setting it right again
+        const char* error;   // how the error begins
+    };
+    const tCase faults[] = {
+        {"Receipt = Receipt || '<'", "Receipt = substr(Receipt, 1, length(Receipt) - 1)", "Receipt XML not valid"},
+        {"Status = 'C'", "Status = 'N'", "Status [C] not yet managed"}};
+    for (const tCase& c : faults)
+        for (int failing : {1, 129, kDocuments}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.fault)).arg(failing).toStdString());
+            const QString where = QStringLiteral(" where Number = %1").arg(failing);
+            fRegistry.Execute(QStringLiteral("update Receipts set ") + QLatin1String(c.fault) + where);
+            EXPECT_TRUE(ErrorOf([&] { Export(); }).startsWith(QLatin1String(c.error)));
+            EXPECT_EQ(fController->FailedDocument(),
+                      QStringLiteral("The stored receipt FR 2024A/%1 cannot be exported").arg(failing));
+            fRegistry.Execute(QStringLiteral("update Receipts set ") + QLatin1String(c.mend) + where);
+        }
+    EXPECT_EQ(Export().Count(), kDocuments);
+}

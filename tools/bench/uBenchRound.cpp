@@ -42,10 +42,12 @@ void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegis
     const std::clock_t cpu = std::clock();
     const QString previous = QDir::currentPath();
     QDir::setCurrent(aFolder);   // where auditexport.ini names the registry
+    // The clock spans what the processor time does: from connecting to the controller's end.
+    QElapsedTimer clock;
+    clock.start();
     {
         kSAFTPTController controller;
         std::unique_ptr<kBranchList> branches = controller.LoadBranches();
-        QElapsedTimer clock;
         // The first progress of the writing phase after the loading's marks the end of the loading.
         bool loading = false, loaded = false;
         controller.SetOnProgress([&](tkProgressPhase aPhase, int, const QString&) {
@@ -57,13 +59,12 @@ void MeasureExport(const QString& aFolder, const tkSampleRegistryOptions& aRegis
         });
         const QString file = QDir(aFolder).filePath(QStringLiteral("audit.xml"));
         controller.SetOutputTarget(file);
-        clock.start();
         controller.Process(branches->Items(0), aRegistry.FirstDay, aRegistry.LastDay);
         aFigures.Write = Seconds(clock);
         controller.SaveOutput(file);
-        aFigures.Save = Seconds(clock);
         aFigures.FileBytes = QFileInfo(file).size();
     }
+    aFigures.Save = Seconds(clock);
     aFigures.ExportCpu = CpuSecondsSince(cpu);
     QDir::setCurrent(previous);
     aFigures.ExportPeakBytes = Environment::PeakMemoryBytes();

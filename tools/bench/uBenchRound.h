@@ -14,8 +14,8 @@ struct tkRoundFigures
 {
     // Read: the period's receipts merely read and parsed, as the export's loading reads them.
     double Read = 0, ReadCpu = 0;
-    // Load: reading, converting and spooling the invoices; Write: header, master files, the spool copied
-    // in; Save: the file saved. ExportCpu: the processor time of the whole export, all threads.
+    // Load: connecting, reading, converting and spooling the invoices; Write: header, master files, the
+    // spool copied in; Save: the file saved and the controller let go. ExportCpu: the processor time of the whole export, all threads.
     double Load = 0, Write = 0, Save = 0, ExportCpu = 0;
     tkPrintTimes Print;
     // FileWrite: merely writing as many bytes as the audit file holds.
