@@ -28,14 +28,14 @@ tkReceiptParseThread::~tkReceiptParseThread()
     fThread.join();
 }
 
-void tkReceiptParseThread::Push(QByteArray aUtf8)
+void tkReceiptParseThread::Push(QByteArrayView aUtf8)
 {
     if (!fThread.joinable()) {
         fReceipts.push_back(Parse(aUtf8));
         return;
     }
     std::lock_guard lock(fMutex);
-    fTexts.push_back(std::move(aUtf8));
+    fTexts.push_back(aUtf8);
     if (fParserWaiting && fTexts.size() >= kWakeBatch)
         fTextsCome.notify_one();
 }
@@ -73,7 +73,7 @@ void tkReceiptParseThread::Run()
         fParserWaiting = false;
         if (fStopping)
             return;
-        const QByteArray text = std::move(fTexts.front());
+        const QByteArrayView text = fTexts.front();
         fTexts.pop_front();
         fInHand = 1;
         done.swap(fDone);
@@ -88,7 +88,7 @@ void tkReceiptParseThread::Run()
     }
 }
 
-tkParsedReceipt tkReceiptParseThread::Parse(const QByteArray& aUtf8)
+tkParsedReceipt tkReceiptParseThread::Parse(QByteArrayView aUtf8)
 {
     tkParsedReceipt parsed;
     try {

@@ -8,7 +8,7 @@
 #include "uTkReceipt.h"
 #include "uTkReceipt_Parser.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -36,8 +36,8 @@ public:
     tkReceiptParseThread(const tkReceiptParseThread&) = delete;
     tkReceiptParseThread& operator=(const tkReceiptParseThread&) = delete;
 
-    // Queues a stored document's UTF-8 text.
-    void Push(QByteArray aUtf8);
+    // Queues a stored document's UTF-8 text, which the caller keeps until its receipt is popped.
+    void Push(QByteArrayView aUtf8);
     // The receipt of the oldest text not yet taken, waiting for it; only after a Push it answers.
     tkParsedReceipt Pop();
     // Hands a receipt done with back, to be let go on the thread that made it: its memory then goes
@@ -46,12 +46,12 @@ public:
 
 private:
     void Run();
-    tkParsedReceipt Parse(const QByteArray& aUtf8);
+    tkParsedReceipt Parse(QByteArrayView aUtf8);
 
     tkReceiptParser fParser;   // used by the one thread that parses
     std::mutex fMutex;
     std::condition_variable fTextsCome, fReceiptsCome;
-    std::deque<QByteArray> fTexts;
+    std::deque<QByteArrayView> fTexts;
     std::deque<tkParsedReceipt> fReceipts;
     std::vector<std::unique_ptr<kReceipt>> fDone;   // recycled, to be let go
     // How many receipts a waiting Pop waits for, and how many texts a waiting parser: waking a thread

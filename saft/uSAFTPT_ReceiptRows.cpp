@@ -51,9 +51,10 @@ void tkReceiptRows::ReadAhead()
                 fEnded = true;
                 break;
             }
-            QByteArray text;
-            fAhead.push_back(ReadRow(text));
-            fParser.Push(std::move(text));
+            // The text stays where it is, in the row, until the row is handed out: the parsing
+            // thread reads it there.
+            fAhead.push_back(ReadRow());
+            fParser.Push(fAhead.back().Text);
             fRows.Next();
         }
     } catch (...) {
@@ -62,12 +63,12 @@ void tkReceiptRows::ReadAhead()
     }
 }
 
-tkReceiptRow tkReceiptRows::ReadRow(QByteArray& aText) const
+tkReceiptRow tkReceiptRows::ReadRow() const
 {
     tkReceiptRow receipt;
     try {
         receipt.Name = NameOfRow();
-        aText = fXml.AsUtf8();
+        receipt.Text = fXml.AsUtf8();
         tkRegistryReceipt& row = receipt.Row;
         row.Hash = fHash.AsString();
         row.Status = fStatus.AsString();
@@ -79,7 +80,7 @@ tkReceiptRow tkReceiptRows::ReadRow(QByteArray& aText) const
         row.ManualDocumentNumber = fManualNumber.AsString();
         row.FiscalId = fFiscalId.AsString();
     } catch (...) {
-        aText.clear();
+        receipt.Text.clear();
         receipt.Error = std::current_exception();
     }
     return receipt;

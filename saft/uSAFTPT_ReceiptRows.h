@@ -1,8 +1,8 @@
 #pragma once
 
 // The period's stored receipts as the loading takes them, row after row: each row's fields read off the
-// query, and its document parsed on a thread of its own, up to a few dozen rows ahead of the one handed
-// out. Memory holds those few rows, whatever the period's size.
+// query, and its document parsed on a thread of its own, up to a hundred-odd rows ahead of the one handed
+// out. Memory holds those rows only, whatever the period's size.
 
 #include "Dataset.h"
 #include "uSAFTPT_ReceiptParseThread.h"
@@ -15,8 +15,9 @@ class tTK_MercaltoDataset;
 
 struct tkReceiptRow
 {
-    // The row's fields; its Receipt text is not kept, only the receipt parsed from it.
+    // The row's fields, but for its stored document, which Text holds as UTF-8.
     tkRegistryReceipt Row;
+    QByteArray Text;
     std::unique_ptr<kReceipt> Receipt;
     bool HoldsUnfitText = false;
     // What reading the row or parsing its document raised; Receipt is null then.
@@ -37,8 +38,8 @@ public:
 
 private:
     void ReadAhead();
-    // The row the query stands on; its document's text goes to aText (empty when reading failed).
-    tkReceiptRow ReadRow(QByteArray& aText) const;
+    // The row the query stands on.
+    tkReceiptRow ReadRow() const;
     QString NameOfRow() const;
 
     tTK_MercaltoDataset& fRows;

@@ -47,11 +47,14 @@ TEST(ReceiptParseThread, ReceiptsComeBackInOrderWithTheirOwnErrors)
     constexpr int kTexts = 300;
     for (bool ownThread : {true, false}) {
         SCOPED_TRACE(ownThread ? "own thread" : "caller's thread");
+        std::vector<QByteArray> texts;
+        for (int i = 0; i < kTexts; ++i)
+            texts.push_back(Text(KindOf(i), i));
         tkReceiptParseThread thread(ownThread);
         // Taken in bursts of every size, so that the taker waits for some and finds others ready.
         int popped = 0;
         for (int i = 0; i < kTexts; ++i) {
-            thread.Push(Text(KindOf(i), i));
+            thread.Push(texts[size_t(i)]);
             for (int burst = i % 5 == 0 ? i % 37 : 0; burst > 0 && popped <= i; --burst)
                 ExpectParsed(thread, popped++);
         }
@@ -62,8 +65,11 @@ TEST(ReceiptParseThread, ReceiptsComeBackInOrderWithTheirOwnErrors)
 
 TEST(ReceiptParseThread, TextsNeverTakenAreDroppedWithTheThread)
 {
-    tkReceiptParseThread thread(true);
+    std::vector<QByteArray> texts;
     for (int i = 0; i < 200; ++i)
-        thread.Push(Text(tk_Sale, i));
+        texts.push_back(Text(tk_Sale, i));
+    tkReceiptParseThread thread(true);
+    for (const QByteArray& text : texts)
+        thread.Push(text);
     ExpectParsed(thread, 0);
 }
