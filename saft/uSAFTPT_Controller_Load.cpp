@@ -12,6 +12,7 @@
 #include "uTkReceipt.h"
 
 #include <QDir>
+#include <QStringBuilder>
 #include <algorithm>
 #include <optional>
 
@@ -157,17 +158,12 @@ void SetProduct(kInvoiceLine& aLine, const kReceiptLineProductSale& aSale, const
     const QString& code = aSale.Code();
     aLine.SetProductDescription(Fitted(description, 200, aDocument, "ProductDescription"));
     if (code.isEmpty()) {
-        const QString hashText = QString::fromLatin1(hash, sizeof hash);
+        const QString hashText = QLatin1StringView(hash, sizeof hash);
         aLine.SetProductNumberCode(CheckedKey(hashText, 60, aDocument, "ProductNumberCode"));
         aLine.SetProductCode(CheckedKey(hashText, 60, aDocument, "ProductCode"));
     } else {
         aLine.SetProductNumberCode(CheckedKey(code, 60, aDocument, "ProductNumberCode"));
-        // code_hash, made in one piece
-        QString productCode(code.size() + 1 + qsizetype(sizeof hash), Qt::Uninitialized);
-        QChar* out = std::copy(code.cbegin(), code.cend(), productCode.data());
-        *out++ = u'_';
-        for (const char digit : hash)
-            *out++ = QLatin1Char(digit);
+        const QString productCode = code % u'_' % QLatin1StringView(hash, sizeof hash);   // made in one piece
         aLine.SetProductCode(CheckedKey(productCode, 60, aDocument, "ProductCode"));
     }
     aLine.SetDescription(aLine.ProductDescription());
@@ -349,8 +345,8 @@ bool kSAFTPTController::LoadData()
     fNumberOfEntries = 0;
     fTotalDebit = fTotalCredit = Currency();
     fInvoiceMarks.clear();
-    // A year of receipts is read once, row by row, never held whole: each stored document is parsed on a
-    // thread of its own a few rows ahead of the one converted here, where the documents credit notes
+    // A year of receipts is read once, row by row, never held whole: each stored document is parsed (on a
+    // thread of its own where that pays) ahead of the one converted here, where the documents credit notes
     // refer to are looked up.
     auto rows = std::make_unique<tTK_MercaltoDataset>(fProxy->Connection());
     rows->SetSQL(QStringLiteral("select * from Receipts where ReceiptDateTime between ") + SqlDateTime(start)
@@ -460,17 +456,18 @@ void kSAFTPTController::LoadCustomer(const kReceipt& aReceipt, const tkCustomerK
 void kSAFTPTController::LoadLines(const kReceipt& aReceipt, const tkReference& aReference, kInvoice& aInvoice)
 {
     int n = 0;
-    // The totals are those of the lines written (GrossTotalOf of the receipt): vouchers, gift cards and
-    // collected amounts, and the share of a subtotal discount they took, are no goods of the document.
-    Currency taxPayable, grossTotal;
+    Currency taxPayable;
     for (const auto& receiptLine : aReceipt.Lines()) {
         if (const auto* sale = dynamic_cast<const kReceiptLineProductSale*>(receiptLine.get())) {
             auto line = LoadSaleLine(aReceipt, *sale, ++n, aReference, aInvoice);
             taxPayable += line->NetAmountVATIncluded() - line->TaxBase();
-            grossTotal += line->NetAmountVATIncluded();
             aInvoice.Lines().Add(std::move(line));
         }
     }
+    // The totals are those of the lines written: vouchers, gift cards and collected amounts, and the
+    // share of a subtotal discount they took, are no goods of the document. The gross total is the one
+    // the document's signature was made over.
+    const Currency grossTotal = GrossTotalOf(aReceipt);
     aInvoice.SetTaxPayable(taxPayable);
     aInvoice.SetGrossTotal(grossTotal);
     aInvoice.SetNetTotal(grossTotal - taxPayable);
