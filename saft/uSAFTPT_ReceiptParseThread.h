@@ -29,8 +29,10 @@ struct tkParsedReceipt
 class tkReceiptParseThread
 {
 public:
-    // aOwnThread: parse on a thread of its own; by default when the machine has more than one processor.
-    explicit tkReceiptParseThread(bool aOwnThread = std::thread::hardware_concurrency() > 1);
+    // Whether a thread of its own pays: when the machine has more than one processor.
+    static bool OwnThreadPays() { return std::thread::hardware_concurrency() > 1; }
+    // aOwnThread: parse on a thread of its own, else as the texts are pushed.
+    explicit tkReceiptParseThread(bool aOwnThread = OwnThreadPays());
     // Stops the thread once the document in hand is parsed; the rest are dropped.
     ~tkReceiptParseThread();
     tkReceiptParseThread(const tkReceiptParseThread&) = delete;

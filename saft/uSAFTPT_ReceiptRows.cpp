@@ -8,7 +8,7 @@ namespace {
 constexpr size_t kReadAhead = 128;
 }
 
-tkReceiptRows::tkReceiptRows(tTK_MercaltoDataset& aRows)
+tkReceiptRows::tkReceiptRows(tTK_MercaltoDataset& aRows, bool aParseAhead)
     : fRows(aRows), fXml(aRows.FieldByName(QStringLiteral("Receipt"))),
       fHash(aRows.FieldByName(QStringLiteral("Hash"))), fStatus(aRows.FieldByName(QStringLiteral("Status"))),
       fEntered(aRows.FieldByName(QStringLiteral("SystemEntryDateTime"))),
@@ -18,7 +18,8 @@ tkReceiptRows::tkReceiptRows(tTK_MercaltoDataset& aRows)
       fSourceBilling(aRows.FieldByName(QStringLiteral("SourceBilling"))),
       fManualNumber(aRows.FieldByName(QStringLiteral("ManualDocumentNumber"))),
       fFiscalId(aRows.FieldByName(QStringLiteral("FiscalId"))),
-      fReceiptNumber(aRows.FindField(QStringLiteral("ReceiptNumber"))), fId(aRows.FindField(QStringLiteral("Id")))
+      fReceiptNumber(aRows.FindField(QStringLiteral("ReceiptNumber"))), fId(aRows.FindField(QStringLiteral("Id"))),
+      fParser(aParseAhead)
 {
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The period's stored receipts as the loading takes them, row after row: each row's fields read off the
-// query, and its document parsed on a thread of its own, up to a hundred-odd rows ahead of the one handed
-// out. Memory holds those rows only, whatever the period's size.
+// query, and its document parsed (on a thread of its own where that pays) up to a hundred-odd rows ahead
+// of the one handed out. Memory holds those rows only, whatever the period's size.
 
 #include "Dataset.h"
 #include "uSAFTPT_ReceiptParseThread.h"
@@ -29,8 +29,9 @@ struct tkReceiptRow
 class tkReceiptRows
 {
 public:
-    // Reads the open rows of a query of the Receipts table, from the row it stands on.
-    explicit tkReceiptRows(tTK_MercaltoDataset& aRows);
+    // Reads the open rows of a query of the Receipts table, from the row it stands on; their documents
+    // are parsed on a thread of their own when aParseAhead, else on the caller's as each row is read.
+    explicit tkReceiptRows(tTK_MercaltoDataset& aRows, bool aParseAhead = tkReceiptParseThread::OwnThreadPays());
 
     // The next row's receipt, in the query's order; false after the last. What moving on to a row
     // raised is raised here once the rows before it have been handed out.

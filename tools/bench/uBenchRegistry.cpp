@@ -1,13 +1,11 @@
 #include "uBenchRegistry.h"
 
 #include "Exception.h"
+#include "uSAFTPT_ReceiptRows.h"
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
-#include "uTkReceipt.h"
-#include "uTkReceipt_Parser.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 std::unique_ptr<tTK_MercaltoProxy> Connect(const QString& aFileName)
@@ -57,29 +55,13 @@ int ReadAndParseReceipts(const QString& aFileName, TDateTime aFirstDay, TDateTim
     const TDateTime end(aLastDay.DatePart().Value() + TDateTime::EncodeTime(23, 59, 59, 999).Value());
     auto rows = proxy->CreateDataset(QStringLiteral("select * from Receipts where ReceiptDateTime between ")
                                      + SqlDateTime(aFirstDay.DatePart()) + QStringLiteral(" and ") + SqlDateTime(end));
-    const TField receiptField = rows->FieldByName(QStringLiteral("Receipt"));
-    std::vector<TField> texts, times;
-    for (const char* name : {"Hash", "Serie", "Status", "LastReceiptStatusOperator", "DocumentType", "SourceBilling",
-                             "ManualDocumentNumber", "FiscalId"})
-        texts.push_back(rows->FieldByName(QLatin1String(name)));
-    for (const char* name : {"SystemEntryDateTime", "LastStatusDateTime"})
-        times.push_back(rows->FieldByName(QLatin1String(name)));
-    const TField number = rows->FieldByName(QStringLiteral("Number"));
-
-    tkReceiptParser parser;
+    // The loading's own reading of the rows, all of it on this thread.
+    tkReceiptRows receipts(*rows, false);
+    tkReceiptRow receipt;
     int read = 0;
-    for (; !rows->Eof(); rows->Next()) {
-        // The other columns the loading reads, each converted as it converts them.
-        for (const TField& f : texts)
-            (void)f.AsString();
-        for (const TField& f : times)
-            (void)f.AsDateTime();
-        (void)number.AsInteger();
-        const pugi::xml_document& document = parser.Parse(receiptField.AsUtf8());
-        kReceipt receipt;
-        receipt.SetSupportSpecialChars(true);
-        receipt.Deserialize(document);
-        receipt.CalcLinesNetAmount();
+    while (receipts.Next(receipt)) {
+        if (receipt.Error)
+            std::rethrow_exception(receipt.Error);
         ++read;
     }
     return read;

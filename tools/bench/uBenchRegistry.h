@@ -12,7 +12,7 @@
 // texts and references, so the export meets the same documents again.
 void FillRegistryByCopying(const QString& aFileName, int aCount);
 
-// Reads the stored receipts of the period as the export's loading does and nothing more: one query,
-// the columns of every row (looked up once), each receipt parsed into one reused document and read
-// into a receipt with its discounts spread. Returns the number of receipts read.
+// Reads the stored receipts of the period as the export's loading does and nothing more, on one thread:
+// one query, read by the loading's own reader of the rows with its parsing done inline. Returns the
+// number of receipts read; raises what reading or parsing one of them raised.
 int ReadAndParseReceipts(const QString& aFileName, TDateTime aFirstDay, TDateTime aLastDay);
