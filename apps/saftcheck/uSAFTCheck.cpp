@@ -3,18 +3,21 @@
 #include "Exception.h"
 #include "RsaSha1.h"
 #include "uSAFTCheck_Checks.h"
+#include "uSAFTCheck_Files.h"
 #include "uSAFTCheck_Findings.h"
 #include "uSAFTCheck_Reader.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
+#include <cstdio>
 #include <optional>
 
 namespace {
 // Files past this size report their progress.
 constexpr qint64 kProgressFrom = 50 * 1024 * 1024;
+// The audit file's name that stands for standard input.
+const QString kStandardInput = QStringLiteral("-");
 
 struct tArguments
 {
@@ -80,11 +83,19 @@ std::optional<TRsaSha1Key> ReadPublicKey(const QString& aFileName, kFindings& aF
     }
 }
 
+// The audit file's name in the report.
+QString AuditFileName(const tArguments& aArguments)
+{
+    if (aArguments.Saft.isEmpty())
+        return QStringLiteral("(no file)");
+    return aArguments.Saft == kStandardInput ? QStringLiteral("(standard input)") : aArguments.Saft;
+}
+
 // The report goes beside its final name first, so that no one reads half of it.
 bool WriteReport(const tArguments& aArguments, kFindings& aFindings, qint64 aDocuments, QTextStream& aOut,
                  QTextStream& aErr)
 {
-    const QString name = aArguments.Saft.isEmpty() ? QStringLiteral("(no file)") : aArguments.Saft;
+    const QString name = AuditFileName(aArguments);
     if (aArguments.Output.isEmpty())
         return aFindings.WriteReport(
             [&](const QByteArray& aLine) {
@@ -107,15 +118,17 @@ int Check(const tArguments& aArguments, kFindings& aFindings, qint64& aDocuments
         aFindings.Error(0, {}, aArguments.Error);
         return sce_Usage;
     }
+    // Opened once and read once, from its beginning to its end, so that a pipe works as well as a file.
     QFile file(aArguments.Saft);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const bool opened =
+        aArguments.Saft == kStandardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+    if (!opened) {
         aFindings.Error(
             0, {},
             QStringLiteral("the audit file \"%1\" cannot be opened: %2").arg(aArguments.Saft, file.errorString()));
         return sce_Usage;
     }
-    const qint64 size = file.size();
-    file.close();
+    const qint64 size = file.isSequential() ? 0 : file.size();
     // A key that cannot be read ends in exit code 2, but the rest of the file is still checked.
     std::optional<TRsaSha1Key> key;
     const bool keyFailed = !aArguments.PublicKey.isEmpty() && !(key = ReadPublicKey(aArguments.PublicKey, aFindings));
@@ -127,7 +140,7 @@ int Check(const tArguments& aArguments, kFindings& aFindings, qint64& aDocuments
             aErr << QStringLiteral("saftcheck: %1% read, %2 documents\n").arg(aPercent).arg(checks.Documents());
             aErr.flush();
         };
-    ReadAuditFile(aArguments.Saft, checks, aFindings, progress);
+    ReadAuditFile(file, AuditFileName(aArguments), checks, aFindings, progress);
     aDocuments = checks.Documents();
     if (keyFailed)
         return sce_Usage;
@@ -144,7 +157,7 @@ QString SaftCheckUsage()
         "assertions, the documents' arithmetic and the file's totals, references to the master files,\n"
         "the numbering of each series and, with --publicKey, the signature chain of each series.\n"
         "\n"
-        "  --saft <file>         the audit file\n"
+        "  --saft <file>         the audit file; - reads it from standard input\n"
         "  --publicKey <pem>     the public key (PEM) whose private key signed the documents\n"
         "  --output <report>     write the report there (also when the check cannot run), not to standard output\n"
         "  --help                this text\n"
