@@ -16,6 +16,8 @@
 namespace {
 // Files past this size report their progress.
 constexpr qint64 kProgressFrom = 50 * 1024 * 1024;
+// A PEM public key takes a few kilobytes: a larger file is no key, and is not read further.
+constexpr qint64 kMaxKeySize = 64 * 1024;
 // The audit file's name that stands for standard input.
 const QString kStandardInput = QStringLiteral("-");
 
@@ -72,8 +74,16 @@ std::optional<TRsaSha1Key> ReadPublicKey(const QString& aFileName, kFindings& aF
             0, {}, QStringLiteral("the public key \"%1\" cannot be opened: %2").arg(aFileName, file.errorString()));
         return std::nullopt;
     }
+    const QByteArray pem = ReadUpTo(file, kMaxKeySize + 1);
+    if (pem.size() > kMaxKeySize) {
+        aFindings.Error(0, {},
+                        QStringLiteral("the public key \"%1\" is larger than 64 KB: a PEM public key takes a few "
+                                       "kilobytes")
+                            .arg(aFileName));
+        return std::nullopt;
+    }
     try {
-        return TRsaSha1Key::FromPublicPem(file.readAll());
+        return TRsaSha1Key::FromPublicPem(pem);
     } catch (const Exception&) {
         aFindings.Error(0, {},
                         QStringLiteral("the public key \"%1\" is not an RSA public key in PEM form "

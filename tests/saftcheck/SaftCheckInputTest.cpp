@@ -1,5 +1,5 @@
-// What saftcheck takes from outside: a file that declares a DOCTYPE, and a file that can be read only once (a
-// FIFO, standard input).
+// What saftcheck takes from outside: a file that declares a DOCTYPE, a file that can be read only once (a FIFO,
+// standard input), and a public key that is no key.
 #include "SaftCheckRun.h"
 #include "SmallAuditFile.h"
 #include "TestSupport.h"
@@ -99,4 +99,24 @@ TEST(SaftCheckInput, AFifoAndStandardInputAreReadToTheirEnd)
         EXPECT_TRUE(report.startsWith(c.name + ": 5 documents, 0 errors, 0 warnings: valid\n"))
             << report.toStdString() << check.readAllStandardError().toStdString();
     }
+}
+
+TEST(SaftCheckInput, AKeyFileOver64KBIsRefusedAndTheFileStillChecked)
+{
+    QTemporaryDir dir;
+    const QString audit = dir.filePath("audit.xml");
+    WriteCp1252(audit, SmallAuditFile());
+    // A PEM reader passes over text before the key: the key in it is not what refuses the file.
+    const QString key = dir.filePath("key.pem");
+    QFile file(key);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("comment\n").repeated(8 * 1024));
+    file.write(ReadFileBytes(DemoKeyFile("demo-public-key.pem")));
+    file.close();
+
+    const tRun run = RunCheck({"--saft", audit, "--publicKey", key});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.report.startsWith(audit + ": 5 documents, 1 errors, 0 warnings: not valid\nerror: the public key \""
+                                      + key + "\" is larger than 64 KB"))
+        << run.report.toStdString();
 }
