@@ -101,21 +101,30 @@ QString AuditFileName(const tArguments& aArguments)
     return aArguments.Saft == kStandardInput ? QStringLiteral("(standard input)") : aArguments.Saft;
 }
 
-// The report goes beside its final name first, so that no one reads half of it.
+// The report goes beside its final name first, so that no one reads half of it. A failed write may show only
+// when the buffer is flushed, which QSaveFile::commit() does not check: the flush is checked before the file
+// is put in place, and a report that cannot be written whole is left out.
 bool WriteReport(const tArguments& aArguments, kFindings& aFindings, qint64 aDocuments, QTextStream& aOut,
                  QTextStream& aErr)
 {
     const QString name = AuditFileName(aArguments);
-    if (aArguments.Output.isEmpty())
-        return aFindings.WriteReport(
-            [&](const QByteArray& aLine) {
-                aOut << QString::fromUtf8(aLine);
-                return aOut.status() == QTextStream::Ok;
-            },
-            name, aDocuments);
+    if (aArguments.Output.isEmpty()) {
+        const auto write = [&](const QByteArray& aLine) {
+            aOut << QString::fromUtf8(aLine);
+            return aOut.status() == QTextStream::Ok;
+        };
+        const bool written = aFindings.WriteReport(write, name, aDocuments);
+        aOut.flush();
+        if (written && aOut.status() == QTextStream::Ok)
+            return true;
+        aErr << QStringLiteral("saftcheck: the report cannot be written to standard output: %1\n")
+                    .arg(aOut.device() ? aOut.device()->errorString() : QString());
+        return false;
+    }
     QSaveFile report(aArguments.Output);
     const auto write = [&](const QByteArray& aLine) { return report.write(aLine) == aLine.size(); };
-    if (report.open(QIODevice::WriteOnly) && aFindings.WriteReport(write, name, aDocuments) && report.commit())
+    if (report.open(QIODevice::WriteOnly) && aFindings.WriteReport(write, name, aDocuments) && FlushWhole(report)
+        && report.commit())
         return true;
     aErr << QStringLiteral("saftcheck: the report \"%1\" cannot be written: %2\n")
                 .arg(aArguments.Output, report.errorString());
@@ -195,5 +204,9 @@ int RunSaftCheck(const QStringList& aArguments, QTextStream& aOut, QTextStream& 
         aErr << QStringLiteral("saftcheck: %1\n\n%2").arg(arguments.Error, SaftCheckUsage());
     if (!WriteReport(arguments, findings, documents, aOut, aErr))
         return sce_Usage;
+    if (!findings.Complete()) {
+        aErr << QStringLiteral("saftcheck: %1\n").arg(findings.LostMessage());
+        return sce_Usage;
+    }
     return exit;
 }

@@ -1,6 +1,6 @@
 #include "uSAFTCheck_Files.h"
 
-#include <QIODevice>
+#include <QFileDevice>
 
 QByteArray ReadUpTo(QIODevice& aDevice, qint64 aMaxSize)
 {
@@ -12,4 +12,24 @@ QByteArray ReadUpTo(QIODevice& aDevice, qint64 aMaxSize)
         bytes += more;
     }
     return bytes;
+}
+
+// A write that a full disk cuts short tells no reason; the attempt at the rest, which writes nothing, does.
+bool WriteWhole(QFileDevice& aFile, const QByteArray& aBytes)
+{
+    for (qint64 written = 0; written < aBytes.size();) {
+        const qint64 more = aFile.write(aBytes.constData() + written, aBytes.size() - written);
+        if (more <= 0)
+            return false;
+        written += more;
+    }
+    return FlushWhole(aFile);
+}
+
+bool FlushWhole(QFileDevice& aFile)
+{
+    if (aFile.flush())
+        return true;
+    aFile.flush();
+    return false;
 }
