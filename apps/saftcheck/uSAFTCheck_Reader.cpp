@@ -196,8 +196,9 @@ void TAuditFileReader::OnError(void* aSelf, xmlError* aError)
 bool TAuditFileReader::Read(tSource& aSource, const QString& aFileName, const tkReadProgress& aProgress)
 {
     const auto schema = LoadSchema();
-    // The reader's own error handler receives the wrong context once the schema is plugged into the
-    // parser, so errors come through the thread's handler while the file is read.
+    // While the file is read, errors come through the thread's handler (the reader's own receives the wrong
+    // context once the schema is plugged into the parser), libxml2's remarks are dropped, and no external
+    // entity is loaded, whatever the file declares.
     const struct Handler
     {
         explicit Handler(TAuditFileReader* aSelf) : fLoader(xmlGetExternalEntityLoader())
