@@ -3,18 +3,23 @@
 #include "Exception.h"
 #include "RsaSha1.h"
 #include "uSAFTCheck_Checks.h"
+#include "uSAFTCheck_Files.h"
 #include "uSAFTCheck_Findings.h"
 #include "uSAFTCheck_Reader.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
+#include <cstdio>
 #include <optional>
 
 namespace {
 // Files past this size report their progress.
 constexpr qint64 kProgressFrom = 50 * 1024 * 1024;
+// A PEM public key takes a few kilobytes: a larger file is no key, and is not read further.
+constexpr qint64 kMaxKeySize = 64 * 1024;
+// The audit file's name that stands for standard input.
+const QString kStandardInput = QStringLiteral("-");
 
 struct tArguments
 {
@@ -69,8 +74,16 @@ std::optional<TRsaSha1Key> ReadPublicKey(const QString& aFileName, kFindings& aF
             0, {}, QStringLiteral("the public key \"%1\" cannot be opened: %2").arg(aFileName, file.errorString()));
         return std::nullopt;
     }
+    const QByteArray pem = ReadUpTo(file, kMaxKeySize + 1);
+    if (pem.size() > kMaxKeySize) {
+        aFindings.Error(0, {},
+                        QStringLiteral("the public key \"%1\" is larger than 64 KB: a PEM public key takes a few "
+                                       "kilobytes")
+                            .arg(aFileName));
+        return std::nullopt;
+    }
     try {
-        return TRsaSha1Key::FromPublicPem(file.readAll());
+        return TRsaSha1Key::FromPublicPem(pem);
     } catch (const Exception&) {
         aFindings.Error(0, {},
                         QStringLiteral("the public key \"%1\" is not an RSA public key in PEM form "
@@ -80,21 +93,38 @@ std::optional<TRsaSha1Key> ReadPublicKey(const QString& aFileName, kFindings& aF
     }
 }
 
-// The report goes beside its final name first, so that no one reads half of it.
+// The audit file's name in the report.
+QString AuditFileName(const tArguments& aArguments)
+{
+    if (aArguments.Saft.isEmpty())
+        return QStringLiteral("(no file)");
+    return aArguments.Saft == kStandardInput ? QStringLiteral("(standard input)") : aArguments.Saft;
+}
+
+// The report goes beside its final name first, so that no one reads half of it. A failed write may show only
+// when the buffer is flushed, which QSaveFile::commit() does not check: the flush is checked before the file
+// is put in place, and a report that cannot be written whole is left out.
 bool WriteReport(const tArguments& aArguments, kFindings& aFindings, qint64 aDocuments, QTextStream& aOut,
                  QTextStream& aErr)
 {
-    const QString name = aArguments.Saft.isEmpty() ? QStringLiteral("(no file)") : aArguments.Saft;
-    if (aArguments.Output.isEmpty())
-        return aFindings.WriteReport(
-            [&](const QByteArray& aLine) {
-                aOut << QString::fromUtf8(aLine);
-                return aOut.status() == QTextStream::Ok;
-            },
-            name, aDocuments);
+    const QString name = AuditFileName(aArguments);
+    if (aArguments.Output.isEmpty()) {
+        const auto write = [&](const QByteArray& aLine) {
+            aOut << QString::fromUtf8(aLine);
+            return aOut.status() == QTextStream::Ok;
+        };
+        const bool written = aFindings.WriteReport(write, name, aDocuments);
+        aOut.flush();
+        if (written && aOut.status() == QTextStream::Ok)
+            return true;
+        aErr << QStringLiteral("saftcheck: the report cannot be written to standard output: %1\n")
+                    .arg(aOut.device() ? aOut.device()->errorString() : QString());
+        return false;
+    }
     QSaveFile report(aArguments.Output);
     const auto write = [&](const QByteArray& aLine) { return report.write(aLine) == aLine.size(); };
-    if (report.open(QIODevice::WriteOnly) && aFindings.WriteReport(write, name, aDocuments) && report.commit())
+    if (report.open(QIODevice::WriteOnly) && aFindings.WriteReport(write, name, aDocuments) && FlushWhole(report)
+        && report.commit())
         return true;
     aErr << QStringLiteral("saftcheck: the report \"%1\" cannot be written: %2\n")
                 .arg(aArguments.Output, report.errorString());
@@ -107,15 +137,17 @@ int Check(const tArguments& aArguments, kFindings& aFindings, qint64& aDocuments
         aFindings.Error(0, {}, aArguments.Error);
         return sce_Usage;
     }
+    // Opened once and read once, from its beginning to its end, so that a pipe works as well as a file.
     QFile file(aArguments.Saft);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const bool opened =
+        aArguments.Saft == kStandardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+    if (!opened) {
         aFindings.Error(
             0, {},
             QStringLiteral("the audit file \"%1\" cannot be opened: %2").arg(aArguments.Saft, file.errorString()));
         return sce_Usage;
     }
-    const qint64 size = file.size();
-    file.close();
+    const qint64 size = file.isSequential() ? 0 : file.size();
     // A key that cannot be read ends in exit code 2, but the rest of the file is still checked.
     std::optional<TRsaSha1Key> key;
     const bool keyFailed = !aArguments.PublicKey.isEmpty() && !(key = ReadPublicKey(aArguments.PublicKey, aFindings));
@@ -127,7 +159,7 @@ int Check(const tArguments& aArguments, kFindings& aFindings, qint64& aDocuments
             aErr << QStringLiteral("saftcheck: %1% read, %2 documents\n").arg(aPercent).arg(checks.Documents());
             aErr.flush();
         };
-    ReadAuditFile(aArguments.Saft, checks, aFindings, progress);
+    ReadAuditFile(file, AuditFileName(aArguments), checks, aFindings, progress);
     aDocuments = checks.Documents();
     if (keyFailed)
         return sce_Usage;
@@ -144,7 +176,7 @@ QString SaftCheckUsage()
         "assertions, the documents' arithmetic and the file's totals, references to the master files,\n"
         "the numbering of each series and, with --publicKey, the signature chain of each series.\n"
         "\n"
-        "  --saft <file>         the audit file\n"
+        "  --saft <file>         the audit file; - reads it from standard input\n"
         "  --publicKey <pem>     the public key (PEM) whose private key signed the documents\n"
         "  --output <report>     write the report there (also when the check cannot run), not to standard output\n"
         "  --help                this text\n"
@@ -172,5 +204,9 @@ int RunSaftCheck(const QStringList& aArguments, QTextStream& aOut, QTextStream& 
         aErr << QStringLiteral("saftcheck: %1\n\n%2").arg(arguments.Error, SaftCheckUsage());
     if (!WriteReport(arguments, findings, documents, aOut, aErr))
         return sce_Usage;
+    if (!findings.Complete()) {
+        aErr << QStringLiteral("saftcheck: %1\n").arg(findings.LostMessage());
+        return sce_Usage;
+    }
     return exit;
 }

@@ -1,8 +1,19 @@
 #include "uSAFTCheck_Findings.h"
 
+#include "uSAFTCheck_Files.h"
+
+#include <QDir>
+
+namespace {
+// The findings go to the spool in blocks of this size, each written whole before the next: a write that
+// fails is seen, and what it lost is counted.
+constexpr qsizetype kSpoolBlock = 64 * 1024;
+}
+
 kFindings::kFindings()
 {
-    fSpool.open();
+    if (!fSpool.open())
+        fSpoolError = fSpool.errorString();
 }
 
 void kFindings::Error(qint64 aLine, const QString& aDocument, const QString& aMessage)
@@ -24,7 +35,31 @@ void kFindings::Add(const char* aKind, qint64 aLine, const QString& aDocument, c
         where = QStringLiteral(", line %1").arg(aLine);
     if (!aDocument.isEmpty())
         where += QStringLiteral(", ") + aDocument;
-    fSpool.write(QString(QLatin1String(aKind) + where + QStringLiteral(": ") + aMessage + u'\n').toUtf8());
+    fPending += QString(QLatin1String(aKind) + where + QStringLiteral(": ") + aMessage + u'\n').toUtf8();
+    ++fPendingCount;
+    if (fPending.size() >= kSpoolBlock)
+        Spool();
+}
+
+// Once a block is lost, the ones after it are not spooled either: the report has no hole in the middle.
+void kFindings::Spool()
+{
+    if (fSpoolError.isEmpty() && WriteWhole(fSpool, fPending))
+        fSpooled += fPending.size();
+    else if (fSpoolError.isEmpty())
+        fSpoolError = fSpool.errorString();
+    if (!fSpoolError.isEmpty())
+        fLost += fPendingCount;
+    fPending.clear();
+    fPendingCount = 0;
+}
+
+QString kFindings::LostMessage() const
+{
+    return QStringLiteral("%1 findings are missing from this report: the temporary folder \"%2\" cannot hold them "
+                          "(%3)")
+        .arg(fLost)
+        .arg(QDir::toNativeSeparators(QDir::tempPath()), fSpoolError);
 }
 
 QString kFindings::Summary(const QString& aFile, qint64 aDocuments) const
@@ -40,10 +75,17 @@ QString kFindings::Summary(const QString& aFile, qint64 aDocuments) const
 bool kFindings::WriteReport(const std::function<bool(const QByteArray&)>& aWrite, const QString& aFile,
                             qint64 aDocuments)
 {
+    Spool();
     bool ok = aWrite((Summary(aFile, aDocuments) + u'\n').toUtf8());
-    fSpool.seek(0);
-    while (ok && !fSpool.atEnd())
-        ok = aWrite(fSpool.readLine());
-    fSpool.seek(fSpool.size());
+    if (fSpool.isOpen()) {
+        fSpool.seek(0);
+        while (ok && fSpool.pos() < fSpooled) {
+            const QByteArray line = fSpool.readLine();
+            ok = !line.isEmpty() && aWrite(line);
+        }
+        fSpool.seek(fSpooled);
+    }
+    if (ok && !Complete())
+        ok = aWrite((QStringLiteral("error: ") + LostMessage() + u'\n').toUtf8());
     return ok;
 }

@@ -2,12 +2,14 @@
 
 #include "Exception.h"
 #include "uSAFTCheck_Checks.h"
+#include "uSAFTCheck_Files.h"
 #include "uSAFTCheck_Findings.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
+#include <QIODevice>
 #include <QRegularExpression>
+#include <cstring>
 #include <libxml/xmlreader.h>
 #include <libxml/xmlschemas.h>
 #include <memory>
@@ -77,6 +79,37 @@ tCompiledSchema LoadSchema()
     return {std::move(document), std::move(schema)};
 }
 
+// The file as libxml2 reads it: the beginning, read already for its encoding, then the rest of the device.
+struct tSource
+{
+    QIODevice& File;
+    QByteArray Head;
+    qsizetype HeadRead = 0;
+};
+
+int ReadSource(void* aSource, char* aBuffer, int aLength)
+{
+    auto& source = *static_cast<tSource*>(aSource);
+    if (source.HeadRead == source.Head.size())
+        return int(source.File.read(aBuffer, aLength));
+    const int length = int(qMin<qsizetype>(aLength, source.Head.size() - source.HeadRead));
+    std::memcpy(aBuffer, source.Head.constData() + source.HeadRead, size_t(length));
+    source.HeadRead += length;
+    return length;
+}
+
+// What a DOCTYPE names outside the file is never read.
+xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr)
+{
+    return nullptr;
+}
+
+// libxml2's remarks on its own workings ("Unimplemented block" for an entity it did not read); the findings
+// come through the structured handler.
+void IgnoreRemark(void*, const char*, ...)
+{
+}
+
 QString Text(const xmlChar* aText)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(aText));
@@ -118,10 +151,11 @@ class TAuditFileReader
 public:
     TAuditFileReader(kAuditFileChecks& aChecks, kFindings& aFindings) : fChecks(aChecks), fFindings(aFindings) {}
 
-    bool Read(const QString& aFileName, const tkReadProgress& aProgress);
+    bool Read(tSource& aSource, const QString& aFileName, const tkReadProgress& aProgress);
 
 private:
     static void OnError(void* aSelf, xmlError* aError);
+    void ReportDoctype();
     void Start();
     void End();
     void EndMasterFile(const QByteArray& aPath, const QString& aValue);
@@ -141,6 +175,7 @@ private:
     qint64 fSalesLine = 0;
     QString fEntries, fDebit, fCredit;
     bool fFatal = false;
+    bool fDoctype = false;
 };
 
 // Parser and schema errors, with the line where the parser found them.
@@ -158,29 +193,44 @@ void TAuditFileReader::OnError(void* aSelf, xmlError* aError)
                           (schema ? QStringLiteral("schema: ") : QStringLiteral("not well-formed XML: ")) + message);
 }
 
-bool TAuditFileReader::Read(const QString& aFileName, const tkReadProgress& aProgress)
+bool TAuditFileReader::Read(tSource& aSource, const QString& aFileName, const tkReadProgress& aProgress)
 {
     const auto schema = LoadSchema();
-    std::unique_ptr<xmlTextReader, Free> reader(
-        xmlReaderForFile(QFile::encodeName(aFileName).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_BIG_LINES));
+    // While the file is read, errors come through the thread's handler (the reader's own receives the wrong
+    // context once the schema is plugged into the parser), libxml2's remarks are dropped, and no external
+    // entity is loaded, whatever the file declares.
+    const struct Handler
+    {
+        explicit Handler(TAuditFileReader* aSelf) : fLoader(xmlGetExternalEntityLoader())
+        {
+            xmlSetStructuredErrorFunc(aSelf, &TAuditFileReader::OnError);
+            xmlSetGenericErrorFunc(nullptr, &IgnoreRemark);
+            xmlSetExternalEntityLoader(&RefuseExternalEntity);
+        }
+        ~Handler()
+        {
+            xmlSetExternalEntityLoader(fLoader);
+            xmlSetGenericErrorFunc(nullptr, nullptr);
+            xmlSetStructuredErrorFunc(nullptr, nullptr);
+        }
+        xmlExternalEntityLoader fLoader;
+    } handler(this);
+    std::unique_ptr<xmlDoc, Free> document;   // taken from the reader only when the file fails
+    std::unique_ptr<xmlTextReader, Free> reader(xmlReaderForIO(&ReadSource, nullptr, &aSource,
+                                                               QFile::encodeName(aFileName).constData(), nullptr,
+                                                               XML_PARSE_NONET | XML_PARSE_BIG_LINES));
     if (!reader)
         throw Exception(QStringLiteral("Unable to read \"%1\"").arg(aFileName));
     fReader = reader.get();
     xmlTextReaderSetSchema(fReader, schema.Schema.get());
-    // The reader's own error handler receives the wrong context once the schema is plugged into the
-    // parser, so errors come through the thread's handler while the file is read.
-    const struct Handler
-    {
-        explicit Handler(TAuditFileReader* aSelf) { xmlSetStructuredErrorFunc(aSelf, &TAuditFileReader::OnError); }
-        ~Handler() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
-    } handler(this);
 
-    const qint64 size = QFileInfo(aFileName).size();
+    const qint64 size = aSource.File.isSequential() ? 0 : aSource.File.size();
     int reported = 0;
     qint64 steps = 0;
     int status = 0;
     while ((status = xmlTextReaderRead(fReader)) == 1) {
         switch (xmlTextReaderNodeType(fReader)) {
+        case XML_READER_TYPE_DOCUMENT_TYPE: ReportDoctype(); break;
         case XML_READER_TYPE_ELEMENT:
             Start();
             if (xmlTextReaderIsEmptyElement(fReader))
@@ -202,6 +252,10 @@ bool TAuditFileReader::Read(const QString& aFileName, const tkReadProgress& aPro
         }
     }
     if (status != 0 || fFatal) {
+        // A file that fails near its beginning may fail before the reader hands over its DOCTYPE.
+        document.reset(xmlTextReaderCurrentDoc(fReader));
+        if (document && (document->intSubset || document->extSubset))
+            ReportDoctype();
         if (!fFatal)
             fFindings.Error(0, {}, QStringLiteral("not well-formed XML: the file cannot be read to its end"));
         return false;
@@ -209,6 +263,15 @@ bool TAuditFileReader::Read(const QString& aFileName, const tkReadProgress& aPro
     if (xmlTextReaderIsValid(fReader) != 1 && fFindings.Valid())
         fFindings.Error(0, {}, QStringLiteral("schema: the file does not follow the schema"));
     return true;
+}
+
+// An audit file has no business declaring a DOCTYPE: its content might then depend on declarations that are
+// not read. The rest is read with every entity left unexpanded.
+void TAuditFileReader::ReportDoctype()
+{
+    if (!fDoctype)
+        fFindings.Error(1, {}, QStringLiteral("the file declares a DOCTYPE"));
+    fDoctype = true;
 }
 
 void TAuditFileReader::Start()
@@ -347,17 +410,15 @@ QString EncodingFinding(const QByteArray& aHead)
     return {};
 }
 
-bool ReadAuditFile(const QString& aFileName, kAuditFileChecks& aChecks, kFindings& aFindings,
+bool ReadAuditFile(QIODevice& aFile, const QString& aFileName, kAuditFileChecks& aChecks, kFindings& aFindings,
                    const tkReadProgress& aProgress)
 {
-    QFile file(aFileName);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QString encoding = EncodingFinding(file.read(200));
-        if (!encoding.isEmpty())
-            aFindings.Error(1, {}, encoding);
-    }
+    tSource source{aFile, ReadUpTo(aFile, 200)};
+    const QString encoding = EncodingFinding(source.Head);
+    if (!encoding.isEmpty())
+        aFindings.Error(1, {}, encoding);
     TAuditFileReader reader(aChecks, aFindings);
-    const bool complete = reader.Read(aFileName, aProgress);
+    const bool complete = reader.Read(source, aFileName, aProgress);
     if (complete)
         aChecks.Finish();
     return complete;

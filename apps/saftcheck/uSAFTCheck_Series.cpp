@@ -3,6 +3,9 @@
 #include "uSAFTCheck_Findings.h"
 #include "uSAFTPT_Signature.h"
 
+#include <QDataStream>
+#include <algorithm>
+
 bool SplitInvoiceNo(const QString& aInvoiceNo, QString& aSeries, qint64& aNumber)
 {
     const qsizetype slash = aInvoiceNo.lastIndexOf(u'/');
@@ -15,7 +18,8 @@ bool SplitInvoiceNo(const QString& aInvoiceNo, QString& aSeries, qint64& aNumber
 }
 
 kSeriesChecks::kSeriesChecks(kFindings& aFindings, const TRsaSha1Key* aPublicKey)
-    : fFindings(aFindings), fPublicKey(aPublicKey)
+    : fFindings(aFindings), fPublicKey(aPublicKey), fPutAside(QStringLiteral("the documents listed out of their "
+                                                                             "series' order"))
 {
 }
 
@@ -27,55 +31,139 @@ void kSeriesChecks::Add(const tkCheckedInvoice& aInvoice)
         return;   // the schema reports a number of another form
     tSeries& series = fSeries[name];
     series.Name = name;
-    const tDocument document{aInvoice.SourceLine,      aInvoice.InvoiceNo,      aInvoice.InvoiceDate,
-                             aInvoice.SystemEntryDate, aInvoice.GrossTotalText, aInvoice.Hash,
-                             aInvoice.SourceBilling};
+    const tDocument document{
+        aInvoice.SourceLine,     aInvoice.InvoiceNo, aInvoice.InvoiceDate,   aInvoice.SystemEntryDate,
+        aInvoice.GrossTotalText, aInvoice.Hash,      aInvoice.SourceBilling, ++fListed};
     if (series.HeldBack.count(number) || (series.Started && number < series.Next)) {
-        bool inGap = false;
-        for (const auto& [from, to] : series.Gaps)
-            inGap = inGap || (number >= from && number <= to);
-        fFindings.Error(aInvoice.SourceLine, aInvoice.InvoiceNo,
-                        inGap ? QStringLiteral("listed too far from its place in the series to be checked")
-                              : QStringLiteral("the number appears more than once in the series"));
+        ReportPassed(series, number, document);
         return;
     }
     series.HeldBack.emplace(number, document);
-    Release(series, false);
+    if (series.Runs.empty())
+        Release(series, false);
+    if (series.HeldBack.size() <= kMaxHeldBack)
+        return;
+    if (series.Runs.empty() && RunsOnInOrder(series))
+        SkipGap(series);
+    else
+        PutAside(series);
 }
 
 void kSeriesChecks::Finish()
 {
-    for (tSeries& series : fSeries)
-        Release(series, true);
+    for (tSeries& series : fSeries) {
+        if (series.Runs.empty()) {
+            Release(series, true);
+            continue;
+        }
+        PutAside(series);
+        fPutAside.Merge(series.Runs, [&](qint64 aNumber, const QByteArray& aRecord) {
+            CheckInOrder(series, aNumber, FromRecord(aRecord));
+        });
+    }
 }
 
-// Checks the held-back documents that continue the series. With aAll, or when too many are held back, the
-// numbers missing before the lowest held back one are a gap, and the series goes on after it.
+QByteArray kSeriesChecks::Record(const tDocument& aDocument)
+{
+    QByteArray record;
+    QDataStream(&record, QIODevice::WriteOnly)
+        << aDocument.SourceLine << aDocument.InvoiceNo << aDocument.InvoiceDate << aDocument.SystemEntryDate
+        << aDocument.GrossTotal << aDocument.Hash << aDocument.SourceBilling;
+    return record;
+}
+
+kSeriesChecks::tDocument kSeriesChecks::FromRecord(const QByteArray& aRecord)
+{
+    tDocument document;
+    QDataStream(aRecord) >> document.SourceLine >> document.InvoiceNo >> document.InvoiceDate
+        >> document.SystemEntryDate >> document.GrossTotal >> document.Hash >> document.SourceBilling;
+    return document;
+}
+
+// A document whose number the series has passed, or holds already: a repeat, or one of a gap that is listed
+// too far from its place to be checked.
+void kSeriesChecks::ReportPassed(const tSeries& aSeries, qint64 aNumber, const tDocument& aDocument)
+{
+    const auto after = aSeries.Gaps.upper_bound(aNumber);
+    const bool inGap = after != aSeries.Gaps.begin() && std::prev(after)->second >= aNumber;
+    fFindings.Error(aDocument.SourceLine, aDocument.InvoiceNo,
+                    inGap ? QStringLiteral("listed too far from its place in the series to be checked")
+                          : QStringLiteral("the number appears more than once in the series"));
+}
+
+// True when what the series holds back has no hole and was listed in number order: the series is listed in
+// order, and what it waits for is missing.
+bool kSeriesChecks::RunsOnInOrder(const tSeries& aSeries)
+{
+    const auto& held = aSeries.HeldBack;
+    const auto listedLater = [](const auto& aOne, const auto& aNext) {
+        return aOne.second.Listed > aNext.second.Listed;
+    };
+    return held.rbegin()->first - held.begin()->first + 1 == qint64(held.size())
+           && std::adjacent_find(held.begin(), held.end(), listedLater) == held.end();
+}
+
+// Checks the held-back documents that continue the series: from its first number, or from the one after the
+// last checked. With aAll, once the whole file is read, every one of them.
 void kSeriesChecks::Release(tSeries& aSeries, bool aAll)
 {
-    const bool mustStart = !aSeries.Started && (aAll || aSeries.HeldBack.begin()->first == 1);
-    if (mustStart || (!aSeries.Started && aSeries.HeldBack.size() > kMaxHeldBack)) {
-        aSeries.Started = true;
-        aSeries.Next = aSeries.HeldBack.begin()->first;
-    }
-    while (aSeries.Started && !aSeries.HeldBack.empty()) {
-        auto first = aSeries.HeldBack.begin();
-        if (first->first != aSeries.Next) {
-            if (!aAll && aSeries.HeldBack.size() <= kMaxHeldBack)
-                return;
-            const qint64 to = first->first - 1;
-            aSeries.Gaps.emplace_back(aSeries.Next, to);
-            const QString missing =
-                aSeries.Next == to ? QStringLiteral("%1/%2 is").arg(aSeries.Name).arg(to)
-                                   : QStringLiteral("%1/%2 to %1/%3 are").arg(aSeries.Name).arg(aSeries.Next).arg(to);
-            fFindings.Error(first->second.SourceLine, first->second.InvoiceNo,
-                            QStringLiteral("gap in the series: %1 missing").arg(missing));
-            aSeries.Next = first->first;
-        }
-        Check(aSeries, first->first, first->second);
+    while (!aSeries.HeldBack.empty()) {
+        const auto first = aSeries.HeldBack.begin();
+        if (first->first != (aSeries.Started ? aSeries.Next : 1) && !aAll)
+            return;
+        CheckInOrder(aSeries, first->first, first->second);
         aSeries.HeldBack.erase(first);
-        ++aSeries.Next;
     }
+}
+
+// A series listed in number order that waits that long for a number has a gap there, or starts past its first
+// number: it goes on from the lowest held back. A document of the gap listed later is too far from its place
+// to be checked.
+void kSeriesChecks::SkipGap(tSeries& aSeries)
+{
+    const auto first = aSeries.HeldBack.begin();
+    aSeries.Gaps.emplace(aSeries.Started ? aSeries.Next : 1, first->first - 1);
+    CheckInOrder(aSeries, first->first, first->second);
+    aSeries.HeldBack.erase(first);
+    Release(aSeries, false);
+}
+
+// A series listed in any other order moves what it holds back in memory, in number order, to temporary space.
+// From then on the series waits for the whole file: what comes later is put aside too, and the runs come back
+// merged by Finish.
+void kSeriesChecks::PutAside(tSeries& aSeries)
+{
+    if (aSeries.HeldBack.empty())
+        return;
+    std::vector<kSortedRuns::tkRecord> records;
+    records.reserve(aSeries.HeldBack.size());
+    for (const auto& [number, document] : aSeries.HeldBack)
+        records.emplace_back(number, Record(document));
+    aSeries.Runs.push_back(fPutAside.Add(records));
+    aSeries.HeldBack.clear();
+}
+
+// The document that comes next in number order: the series starts with it, or goes on after a gap.
+void kSeriesChecks::CheckInOrder(tSeries& aSeries, qint64 aNumber, const tDocument& aDocument)
+{
+    if (!aSeries.Started) {
+        aSeries.Started = true;
+        aSeries.Next = aNumber;
+    }
+    if (aNumber < aSeries.Next) {
+        ReportPassed(aSeries, aNumber, aDocument);
+        return;
+    }
+    if (aNumber > aSeries.Next) {
+        const qint64 to = aNumber - 1;
+        const QString missing = aSeries.Next == to
+                                    ? QStringLiteral("%1/%2 is").arg(aSeries.Name).arg(to)
+                                    : QStringLiteral("%1/%2 to %1/%3 are").arg(aSeries.Name).arg(aSeries.Next).arg(to);
+        fFindings.Error(aDocument.SourceLine, aDocument.InvoiceNo,
+                        QStringLiteral("gap in the series: %1 missing").arg(missing));
+    }
+    Check(aSeries, aNumber, aDocument);
+    aSeries.Next = aNumber + 1;
 }
 
 void kSeriesChecks::Check(tSeries& aSeries, qint64 aNumber, const tDocument& aDocument)

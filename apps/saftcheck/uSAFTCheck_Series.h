@@ -2,10 +2,13 @@
 
 // The series of the audit file: each runs from its first number without gaps or repeats, its dates do not
 // go back as the numbers rise, and, with a public key, each document signs its values and the Hash of the
-// one before it. The file need not list a series in number order: documents are held back, a bounded
-// number of them per series, until the ones before them have come.
+// one before it. The file need not list a series in number order: documents are held back until the ones
+// before them have come, a bounded number of them per series in memory. When that is not enough, a series
+// listed in number order has a gap, and goes on after it; one listed in any other order waits in temporary
+// space, in sorted runs that are merged once the whole file is read.
 
 #include "uSAFTCheck_Document.h"
+#include "uSAFTCheck_Runs.h"
 
 #include <QHash>
 #include <QString>
@@ -21,11 +24,12 @@ public:
     // aPublicKey may be null: the chain is then not checked. Neither is owned.
     kSeriesChecks(kFindings& aFindings, const TRsaSha1Key* aPublicKey);
 
+    // Raises Exception when the temporary space cannot hold the documents held back.
     void Add(const tkCheckedInvoice& aInvoice);
     // Checks what is still held back, once the whole file is read.
     void Finish();
 
-    // How many documents a series may hold back before the numbers missing before them count as a gap.
+    // How many documents a series holds back in memory.
     static constexpr size_t kMaxHeldBack = 2000;
 
 private:
@@ -33,6 +37,7 @@ private:
     {
         qint64 SourceLine = 0;
         QString InvoiceNo, InvoiceDate, SystemEntryDate, GrossTotal, Hash, SourceBilling;
+        qint64 Listed = 0;   // its place among the documents of the file, while it is held in memory
     };
     struct tSeries
     {
@@ -40,14 +45,24 @@ private:
         bool Started = false;
         qint64 Next = 0;                        // the number the series waits for
         std::map<qint64, tDocument> HeldBack;   // by number
-        std::vector<std::pair<qint64, qint64>> Gaps;
+        std::map<qint64, qint64> Gaps;          // the first number missing, and the last
+        std::vector<size_t> Runs;               // of fPutAside: the series is checked when the file is read
         bool HasPrevious = false;
         tDocument Previous;   // the last document checked, in number order
         // The last documents of the program (P) and of hand (M, D) checked, each kind with its own date.
         QString LastInvoiceDate, LastEntryDate, LastByProgram, LastByHand;
     };
 
+    // A document as it waits in temporary space.
+    static QByteArray Record(const tDocument& aDocument);
+    static tDocument FromRecord(const QByteArray& aRecord);
+
+    static bool RunsOnInOrder(const tSeries& aSeries);
     void Release(tSeries& aSeries, bool aAll);
+    void SkipGap(tSeries& aSeries);
+    void PutAside(tSeries& aSeries);
+    void CheckInOrder(tSeries& aSeries, qint64 aNumber, const tDocument& aDocument);
+    void ReportPassed(const tSeries& aSeries, qint64 aNumber, const tDocument& aDocument);
     void Check(tSeries& aSeries, qint64 aNumber, const tDocument& aDocument);
     void CheckDates(tSeries& aSeries, const tDocument& aDocument);
     void CheckSignature(tSeries& aSeries, qint64 aNumber, const tDocument& aDocument);
@@ -55,6 +70,8 @@ private:
     kFindings& fFindings;
     const TRsaSha1Key* fPublicKey;
     QHash<QString, tSeries> fSeries;
+    qint64 fListed = 0;
+    kSortedRuns fPutAside;
 };
 
 // "FR 2024A/15" as its series "FR 2024A" and number 15; false when the text has no such form.

@@ -1,31 +1,14 @@
+#include "SaftCheckRun.h"
 #include "SmallAuditFile.h"
 #include "TestSupport.h"
-#include "uSAFTCheck.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <gtest/gtest.h>
 
 namespace {
-struct tRun
-{
-    int exitCode = -1;
-    QString report, err;
-};
-
-tRun RunCheck(const QStringList& aArguments)
-{
-    tRun run;
-    QTextStream out(&run.report), err(&run.err);
-    run.exitCode = RunSaftCheck(aArguments, out, err);
-    out.flush();
-    err.flush();
-    return run;
-}
-
 class SaftCheck : public ::testing::Test
 {
 protected:
@@ -46,15 +29,6 @@ QString Replaced(QString aText, const QString& aBefore, const QString& aAfter)
 {
     EXPECT_EQ(aText.count(aBefore), 1) << aBefore.toStdString();
     return aText.replace(aBefore, aAfter);
-}
-
-// The text of the whole Invoice element whose number is given.
-QString InvoiceOf(const QString& aText, const QString& aNumber)
-{
-    const qsizetype at = aText.indexOf("<InvoiceNo>" + aNumber + "</InvoiceNo>");
-    const qsizetype start = aText.lastIndexOf("<Invoice>", at);
-    const qsizetype end = aText.indexOf("</Invoice>\r\n", at) + 12;
-    return aText.mid(start, end - start);
 }
 }
 

@@ -144,6 +144,14 @@ QString SmallAuditFile()
            + invoices + "</SalesInvoices>\r\n</SourceDocuments>\r\n</AuditFile>\r\n";
 }
 
+QString InvoiceOf(const QString& aText, const QString& aNumber)
+{
+    const qsizetype at = aText.indexOf("<InvoiceNo>" + aNumber + "</InvoiceNo>");
+    const qsizetype start = aText.lastIndexOf("<Invoice>", at);
+    const qsizetype end = aText.indexOf("</Invoice>\r\n", at) + 12;
+    return aText.mid(start, end - start);
+}
+
 void WriteCp1252(const QString& aFileName, const QString& aText)
 {
     QFile file(aFileName);

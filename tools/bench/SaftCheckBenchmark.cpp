@@ -1,7 +1,10 @@
 // Times saftcheck on a generated audit file of many documents, signatures included, with the process's
 // peak memory: the check streams, so memory must not grow with the number of documents.
 //
-//   saftcheck-benchmark [document counts...]      (default: 1000000)
+//   saftcheck-benchmark [--reversed] [document counts...]      (default: 1000000)
+//
+// --reversed lists the series from its last document to its first: the check puts it in number order in
+// temporary space.
 
 #include "Environment.h"
 #include "uSAFTCheck.h"
@@ -13,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <vector>
 
 namespace {
 const QByteArray kHead =
@@ -41,11 +45,16 @@ struct tFigures
     QString Summary;
 };
 
-// One document a minute from 1 January, 1.00 to 100.00 at 23 %, each signing the one before.
-void Generate(const QString& aFileName, qint64 aDocuments, const TRsaSha1Key& aKey)
+// One document a minute from 1 January, 1.00 to 100.00 at 23 %, each signing the one before. Reversed, they
+// are written beside the file first, then copied into it from the last to the first.
+void Generate(const QString& aFileName, qint64 aDocuments, const TRsaSha1Key& aKey, bool aReversed)
 {
-    QFile file(aFileName);
+    QFile file(aFileName), beside(aFileName + QStringLiteral(".documents"));
     file.open(QIODevice::WriteOnly);
+    if (aReversed)
+        beside.open(QIODevice::ReadWrite);
+    QFile& documents = aReversed ? beside : file;
+    std::vector<qint64> starts;
     Currency credit;
     for (qint64 n = 1; n <= aDocuments; ++n)
         credit += Currency(int(n % 100) + 1);
@@ -65,7 +74,9 @@ void Generate(const QString& aFileName, qint64 aDocuments, const TRsaSha1Key& aK
         const QString number = QStringLiteral("FR 2024A/%1").arg(n);
         const QString gross = (net + tax).ToFixed(2);
         hash = SignDocument(aKey, DocumentSignatureText(date, entry, number, gross, hash));
-        file.write(
+        if (aReversed)
+            starts.push_back(documents.pos());
+        documents.write(
             QStringLiteral(
                 "<Invoice><InvoiceNo>%1</InvoiceNo><ATCUD>AAJFJ4KQ-%2</ATCUD><DocumentStatus><InvoiceStatus>N"
                 "</InvoiceStatus><InvoiceStatusDate>%3</InvoiceStatusDate><SourceID>OP1</SourceID><SourceBilling>"
@@ -85,10 +96,16 @@ void Generate(const QString& aFileName, qint64 aDocuments, const TRsaSha1Key& aK
                 .arg(entry, hash, date, net.ToFixed(4), tax.ToFixed(4), gross)
                 .toLatin1());
     }
+    starts.push_back(documents.pos());
+    for (qint64 n = aDocuments - 1; aReversed && n >= 0; --n) {
+        beside.seek(starts[size_t(n)]);
+        file.write(beside.read(starts[size_t(n) + 1] - starts[size_t(n)]));
+    }
+    beside.remove();
     file.write("</SalesInvoices></SourceDocuments>\r\n</AuditFile>\r\n");
 }
 
-tFigures Measure(qint64 aDocuments)
+tFigures Measure(qint64 aDocuments, bool aReversed)
 {
     tFigures figures;
     figures.Documents = aDocuments;
@@ -99,7 +116,7 @@ tFigures Measure(qint64 aDocuments)
     privateKey.open(QIODevice::ReadOnly);
     QElapsedTimer timer;
     timer.start();
-    Generate(audit, aDocuments, TRsaSha1Key::FromPrivatePem(privateKey.readAll()));
+    Generate(audit, aDocuments, TRsaSha1Key::FromPrivatePem(privateKey.readAll()), aReversed);
     figures.Generate = double(timer.restart()) / 1000.0;
     figures.FileBytes = QFileInfo(audit).size();
     QTextStream err(stderr);
@@ -118,15 +135,20 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QList<qint64> counts;
-    for (const QString& argument : app.arguments().mid(1))
-        counts << argument.toLongLong();
+    bool reversed = false;
+    for (const QString& argument : app.arguments().mid(1)) {
+        if (argument == u"--reversed")
+            reversed = true;
+        else
+            counts << argument.toLongLong();
+    }
     if (counts.isEmpty())
         counts << 1000000;
     QTextStream out(stdout);
     out << "| documents | generate and sign | check | documents/s | file | peak memory | result |\n"
            "|---:|---:|---:|---:|---:|---:|---|\n";
     for (qint64 count : counts) {
-        const tFigures f = Measure(count);
+        const tFigures f = Measure(count, reversed);
         out << QStringLiteral("| %1 | %2 s | %3 s | %4 | %5 MB | %6 MB | %7 |\n")
                    .arg(f.Documents)
                    .arg(f.Generate, 0, 'f', 2)
