@@ -234,7 +234,10 @@ public:
     QString Decode(tTK_MerTable aTable, const QVariantList& aKeyValues);
 
     // --- Coded tables: each list of tabel00f decoded once per connection into the temporary
-    // table "#<list code>", then read by its key fields.
+    // table "#<list code>", then read by its key fields. The field names of its description in
+    // pgupr01f go into the SQL text: one that is not made of letters, digits and "_" (not starting
+    // with a digit) raises "Coded table <list>: the field name [<name>] read from pgupr01f is not
+    // made of letters, digits and _" before any statement uses it.
     QString DecodeTabel(const QString& aTbTab);
     std::unique_ptr<tTK_MercaltoDataset> GetTabel(const QString& aTbTab, const QVariantList& aKeyValues);
     bool ExistsTabel(const QString& aTbTab, const QVariantList& aKeyValues);
