@@ -234,7 +234,10 @@ public:
     QString Decode(tTK_MerTable aTable, const QVariantList& aKeyValues);
 
     // --- Coded tables: each list of tabel00f decoded once per connection into the temporary
-    // table "#<list code>", then read by its key fields.
+    // table "#<list code>", then read by its key fields. The field names of its description in
+    // pgupr01f go into the SQL text: one that is not made of letters, digits and "_" (not starting
+    // with a digit) raises "Coded table <list>: the field name [<name>] read from pgupr01f is not
+    // made of letters, digits and _" before any statement uses it.
     QString DecodeTabel(const QString& aTbTab);
     std::unique_ptr<tTK_MercaltoDataset> GetTabel(const QString& aTbTab, const QVariantList& aKeyValues);
     bool ExistsTabel(const QString& aTbTab, const QVariantList& aKeyValues);
@@ -274,9 +277,11 @@ public:
 
     // --- GF movements and text notes.
     // Numbers the movement, inserts it into gfmon00f (the row stays whatever the service says) and
-    // announces it to the service "1005": a post that surely did not arrive or was turned down is
-    // repeated up to Cfg_CltRpy times, one whose fate is unknown is not. Raises the service's error,
-    // or "Unknow error in GetInfoFromService call"; true when the service answered Status 1.
+    // announces it to the service "1005". The service cannot tell a repeat from a new movement, so
+    // only a post that never left (no connection made) is repeated, up to Cfg_CltRpy times. Anything
+    // else that is not an answer raises at once: "GF movement <Num>/<Per> of node <Nod>: " and the
+    // reason (the service's error, or "Unknow error in GetInfoFromService call"), then what it means
+    // for the movement. True when the service answered Status 1.
     bool AddGFMOV(kGFMOV& aGFMOV);
     // The note's lines in order; with aAddFlags, its six flags joined by "|" first.
     void TBCOA_Load(const QString& aType, const QString& aKeyValue, QStringList& aText, bool aAddFlags);
@@ -372,9 +377,10 @@ public:
     void SetForcedUser(const QString& aValue) { fForcedUser = aValue; }
 
 private:
-    // How a service request ended: answered, surely not done (no connection, an HTTP error, a
-    // refusal), or unknown (the service may have acted on it).
-    enum tTK_ServiceOutcome : uint8_t { so_Done, so_NotDone, so_Unknown };
+    // How a service request ended: answered; never sent (no connection was made); refused by the
+    // service's answer; or unknown, the service may have acted on it (an HTTP error status, a
+    // connection cut or silent after the request went out, an answer too large).
+    enum tTK_ServiceOutcome : uint8_t { so_Done, so_NotSent, so_Refused, so_Unknown };
     tTK_ServiceOutcome CallService(const QString& aServiceName, const QString& aUserName, const QString& aUserPassword,
                                    const QString& aEnvironment, const QStringList& aInputPars, QStringList& aOutputPars,
                                    tTK_MercaltoDatasetList* aObjList, TDateTime& aSvrTime);

@@ -84,6 +84,15 @@ QStringList GFMOVServiceLines(const kGFMOV& m, const QString& aUser)
             QStringLiteral("action=0")};
 }
 
+// The error of a movement the service did not confirm: its number first, for the operator to look
+// it up, then why and what became of it.
+QString MovementError(const kGFMOV& m, const QString& aReason, const QString& aFate)
+{
+    return QStringLiteral("GF movement %1/%2 of node %3: ").arg(m.Num()).arg(m.Per(), m.Nod())
+           + (aReason.isEmpty() ? QStringLiteral("Unknow error in GetInfoFromService call") : aReason)
+           + QStringLiteral(". ") + aFate;
+}
+
 }
 
 bool tTK_MercaltoProxy::AddGFMOV(kGFMOV& aGFMOV)
@@ -109,13 +118,17 @@ bool tTK_MercaltoProxy::AddGFMOV(kGFMOV& aGFMOV)
             CallService(QStringLiteral("1005"), user, password, environment, input, output, nullptr, serverTime);
         if (outcome == so_Done)
             break;
-        // The service cannot tell a repeat from a new movement: post again only when this one
-        // surely did not reach it, or was turned down.
-        const bool again = outcome == so_NotDone
+        // The service cannot tell a repeat from a new movement: post again only when no
+        // connection was made, so that this one surely did not reach it.
+        const bool again = outcome == so_NotSent
                            && ++attempt <= DbValues::ToLargeInt(GetConfiVar(QStringLiteral("Cfg_CltRpy"), false));
         if (!again) {
-            const QString error = LineValue(output, QStringLiteral("Error"));
-            throw Exception(error.isEmpty() ? QStringLiteral("Unknow error in GetInfoFromService call") : error);
+            const QString fate = outcome == so_Refused ? QStringLiteral("The service refused it.")
+                                 : outcome == so_NotSent
+                                     ? QStringLiteral("It did not reach the service.")
+                                     : QStringLiteral("The service may have recorded it: check there before "
+                                                      "entering it again.");
+            throw Exception(MovementError(aGFMOV, LineValue(output, QStringLiteral("Error")), fate));
         }
     }
     const QString error = LineValue(output, QStringLiteral("Error"));

@@ -129,7 +129,7 @@ tTK_MercaltoProxy::tTK_ServiceOutcome tTK_MercaltoProxy::CallService(
     if (!answer.Ok()) {
         aOutputPars << QStringLiteral("Error=") + answer.fMessage;
         Log(let_error, QStringLiteral("After Post:") + answer.fMessage);
-        return answer.fFailure == THttpFailure::OutcomeUnknown ? so_Unknown : so_NotDone;
+        return answer.fFailure == THttpFailure::NotConnected ? so_NotSent : so_Unknown;
     }
 
     // The whole answer is read before anything reaches the caller's lists.
@@ -145,7 +145,7 @@ tTK_MercaltoProxy::tTK_ServiceOutcome tTK_MercaltoProxy::CallService(
         const pugi::xml_node response = root.child("Response");
         if (const pugi::xml_node error = response.child("Error")) {
             aOutputPars << QStringLiteral("Error=") + Text(error.text().get());
-            return so_NotDone;
+            return so_Refused;
         }
         const pugi::xml_node server = root.child("Head").child("Server");
         begin = ServiceTimestamp(server.attribute("TimeProcessBegin"));

@@ -4,6 +4,8 @@
 #include "Exception.h"
 #include "uTK_Base.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // The description rows of a coded list.
@@ -12,13 +14,29 @@ std::unique_ptr<tTK_MercaltoDataset> DescriptionRows(tTK_MercaltoProxy& aProxy, 
     return aProxy.Get(nt_pgupr, {QStringLiteral("TABEL00F"), aTbTab});
 }
 
+// A field name of the description, which goes into the SQL text as it is: only a plain identifier
+// is taken from a table anyone with the back office's rights can edit.
+QString FieldName(const tTK_MercaltoDataset& aRow, const QString& aColumn, const QString& aTbTab)
+{
+    static const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QString name = aRow.FieldByName(aColumn).AsString();
+    if (!kIdentifier.match(name).hasMatch())
+        throw Exception(
+            QStringLiteral(
+                "Coded table %1: the field name [%2] read from pgupr01f is not made of letters, digits and _")
+                .arg(aTbTab, name));
+    return name;
+}
+
 // The column expression that unpacks one described field, empty for a type that is not decoded.
-QString FieldExpression(const tTK_MercaltoDataset& aRow)
+QString FieldExpression(const tTK_MercaltoDataset& aRow, const QString& aTbTab)
 {
     const QString type = aRow.FieldByName(QStringLiteral("P4Tip")).AsString();
-    const QString target = aRow.FieldByName(QStringLiteral("P4FiR")).AsString();
+    if (type != u"C" && type != u"N" && type != u"D")
+        return {};
+    const QString target = FieldName(aRow, QStringLiteral("P4FiR"), aTbTab);
     const QString substring = QStringLiteral("SUBSTRING(%1,%2,%3)")
-                                  .arg(aRow.FieldByName(QStringLiteral("P4Fie")).AsString())
+                                  .arg(FieldName(aRow, QStringLiteral("P4Fie"), aTbTab))
                                   .arg(aRow.FieldByName(QStringLiteral("P4Pos")).AsLargeInt())
                                   .arg(aRow.FieldByName(QStringLiteral("P4Len")).AsLargeInt());
     if (type == u"C")
@@ -31,12 +49,10 @@ QString FieldExpression(const tTK_MercaltoDataset& aRow)
         return target + QStringLiteral("=convert(decimal(%1,%2),'0'+").arg(length + 5).arg(decimals) + substring
                + QStringLiteral(")/") + divisor + u',';
     }
-    if (type == u"D")
-        return target + QStringLiteral("=Case ") + substring
-               + QStringLiteral(" WHEN '00000000' THEN Convert(DateTime,'18991230')")
-               + QStringLiteral(" WHEN ''         THEN Convert(DateTime,'18991230')")
-               + QStringLiteral("                   ELSE Convert(DateTime,") + substring + QStringLiteral(") END,");
-    return {};
+    return target + QStringLiteral("=Case ") + substring
+           + QStringLiteral(" WHEN '00000000' THEN Convert(DateTime,'18991230')")
+           + QStringLiteral(" WHEN ''         THEN Convert(DateTime,'18991230')")
+           + QStringLiteral("                   ELSE Convert(DateTime,") + substring + QStringLiteral(") END,");
 }
 
 }
@@ -48,7 +64,7 @@ QString tTK_MercaltoProxy::DecodeTabel(const QString& aTbTab)
     QString sql = QStringLiteral("SELECT Pkey,CONVERT(VARCHAR(1),'') AS ANNULLATO,");
     for (; !rows->Eof(); rows->Next())
         if (rows->FieldByName(QStringLiteral("P4Seq")).AsLargeInt() > 0)
-            sql += FieldExpression(*rows);
+            sql += FieldExpression(*rows, aTbTab);
     rows.reset();
     sql.chop(1);
     sql += QStringLiteral(" into ") + table
@@ -68,7 +84,7 @@ QStringList tTK_MercaltoProxy::TabelKeyFields(const QString& aTbTab)
     QStringList keys;
     for (auto rows = DescriptionRows(*this, aTbTab); !rows->Eof(); rows->Next())
         if (rows->FieldByName(QStringLiteral("P4Fie")).AsString().toLower() == u"tbkey")
-            keys << rows->FieldByName(QStringLiteral("P4FiR")).AsString();
+            keys << FieldName(*rows, QStringLiteral("P4FiR"), aTbTab);
     fTabelParameters << aTbTab + u'=' + keys.join(u',');
     return keys;
 }

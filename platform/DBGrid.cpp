@@ -497,6 +497,16 @@ bool TDBGrid::edit(const QModelIndex& aIndex, EditTrigger aTrigger, QEvent* aEve
     return false;
 }
 
+void TDBGrid::CommitEdit()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void TDBGrid::currentChanged(const QModelIndex& aCurrent, const QModelIndex& aPrevious)
 {
     QTableView::currentChanged(aCurrent, aPrevious);

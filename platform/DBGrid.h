@@ -91,6 +91,9 @@ public:
     void SelectRow(int aRow, bool aSelected);
 
     using QTableView::edit;
+    // Hands what is typed in the cell being edited to the source and closes the editor, as leaving
+    // the cell does; for an owner about to post the row or close while the focus is still in the cell.
+    void CommitEdit();
 
     // Asked before any editor opens and before a check box toggles, with the row and the cell column
     // (the grid's columns without the indicator: the check boxes first when shown, then the field

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -36,6 +37,51 @@ bool NeverConnected(QNetworkReply::NetworkError aError)
     }
 }
 
+// The form body, handed out once. Qt sends a request again on a new connection when the first one
+// closes before an answer; for a post the service may already have acted on, that would repeat it.
+// Going back to the start after the whole body was read is refused, so Qt gives up instead.
+class TSendOnceBody : public QIODevice
+{
+public:
+    explicit TSendOnceBody(QByteArray aBody) : fBody(std::move(aBody))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return fBody.size(); }
+    bool seek(qint64 aPos) override
+    {
+        if (fHandedOut && aPos < fBody.size()) {
+            fResendRefused = true;
+            return false;
+        }
+        if (!QIODevice::seek(aPos))
+            return false;
+        fOffset = aPos;
+        return true;
+    }
+    // Qt asked to send the body again after it had gone out whole.
+    bool ResendRefused() const { return fResendRefused; }
+
+protected:
+    qint64 readData(char* aData, qint64 aMaxSize) override
+    {
+        const qint64 n = std::min(aMaxSize, fBody.size() - fOffset);
+        std::memcpy(aData, fBody.constData() + fOffset, size_t(n));
+        fOffset += n;
+        fHandedOut = fHandedOut || fOffset == fBody.size();
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray fBody;
+    qint64 fOffset = 0;
+    bool fHandedOut = false;
+    bool fResendRefused = false;
+};
+
 THttpResult Failed(THttpFailure aKind, QString aMessage)
 {
     THttpResult result;
@@ -53,7 +99,9 @@ THttpResult THttpClient::PostForm(const QUrl& aUrl, const std::vector<std::pair<
     QNetworkRequest request(aUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, FormBody(aFields)));
+    TSendOnceBody body(FormBody(aFields));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, &body));
 
     QEventLoop loop;
     bool timedOut = false;
@@ -87,6 +135,9 @@ THttpResult THttpClient::PostForm(const QUrl& aUrl, const std::vector<std::pair<
                       QStringLiteral("HTTP %1 %2")
                           .arg(status.toInt())
                           .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+    if (body.ResendRefused())
+        return Failed(THttpFailure::OutcomeUnknown,
+                      QStringLiteral("The connection closed after the request was sent, before an answer"));
     if (reply->error() != QNetworkReply::NoError)
         return Failed(NeverConnected(reply->error()) ? THttpFailure::NotConnected : THttpFailure::OutcomeUnknown,
                       reply->errorString());

@@ -33,9 +33,11 @@ public:
     qint64 ResponseLimit() const { return fResponseLimit; }
     void SetResponseLimit(qint64 aBytes) { fResponseLimit = aBytes; }
 
-    // Posts the fields as an HTML form (application/x-www-form-urlencoded, UTF-8). Never raises: a
+    // Posts the fields as an HTML form (application/x-www-form-urlencoded, UTF-8), once: a connection
+    // that closes after the request went out and before an answer is not tried again. Never raises: a
     // failure comes back with its kind and message ("HTTP <status> <reason>", "The service did not
-    // answer within <n> seconds", "The service answer is larger than <n> bytes", or Qt's text).
+    // answer within <n> seconds", "The service answer is larger than <n> bytes", "The connection
+    // closed after the request was sent, before an answer", or Qt's text).
     THttpResult PostForm(const QUrl& aUrl, const std::vector<std::pair<QString, QString>>& aFields) const;
 
 private:

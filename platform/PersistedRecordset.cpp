@@ -6,10 +6,12 @@
 #include "TDateTime.h"
 
 #include <QLocale>
+#include <QMultiHash>
 #include <QRegularExpression>
 #include <QUuid>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -153,13 +155,34 @@ std::optional<QVariant> Converted(const TColumn& aColumn, const QString& aText)
     throw Exception(aMessage);
 }
 
+// Qt's reader compares each attribute of an element with those before it, at a cost of n squared
+// for n attributes before we see any, so no element may have more attributes than a row may have
+// columns. Each attribute is an '=' before a quote, and a start tag lies whole between its '<' and
+// the next (a value holds no '<'): counting those between two '<' bounds every element.
+void CheckAttributesPerElement(QStringView aXml, int aLimit)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < aXml.size(); ++i) {
+        if (aXml[i] == u'<') {
+            count = 0;
+        } else if (aXml[i] == u'=') {
+            qsizetype next = i + 1;
+            while (next < aXml.size() && aXml[next].isSpace())
+                ++next;
+            if (next < aXml.size() && (aXml[next] == u'\'' || aXml[next] == u'"') && ++count > aLimit)
+                Refuse(QStringLiteral("An element of the recordset has more than %1 attributes").arg(aLimit));
+        }
+    }
+}
+
 class TReader
 {
 public:
-    explicit TReader(const QString& aXml) : fXml(aXml) {}
+    TReader(const QString& aXml, const TRecordsetBounds& aBounds) : fText(aXml), fXml(aXml), fBounds(aBounds) {}
 
     std::unique_ptr<TDbCursor> Read()
     {
+        CheckAttributesPerElement(fText, fBounds.fColumns);
         int elementTypes = 0;
         while (!fXml.atEnd()) {
             if (fXml.readNext() == QXmlStreamReader::EndElement && Is(kSchemaNs, u"ElementType"))
@@ -180,6 +203,8 @@ public:
                 QStringLiteral("Invalid recordset XML at line %1: %2").arg(fXml.lineNumber()).arg(fXml.errorString()));
         if (fColumns.empty())
             Refuse(QStringLiteral("The recordset has no schema"));
+        if (!fRowsSeen)
+            IndexColumns();
         QStringList names;
         for (const TColumn& column : fColumns)
             names << column.fName;
@@ -222,22 +247,49 @@ private:
         }
         if (column.fAttribute.isEmpty())
             Refuse(QStringLiteral("A column of the recordset has no name"));
+        if (qsizetype(fColumns.size()) >= fBounds.fColumns)
+            Refuse(QStringLiteral("The recordset has more than %1 columns").arg(fBounds.fColumns));
         column.fKind = KindOf(column.fType, dbType);
-        const auto at = std::upper_bound(fColumns.begin(), fColumns.end(), column.fNumber,
-                                         [](int aNumber, const TColumn& c) { return aNumber < c.fNumber; });
-        fColumns.insert(at, column);
+        fColumns.push_back(std::move(column));
+    }
+
+    // Once the schema is read: the columns in number order (declaration order among equal numbers),
+    // and each row attribute's columns.
+    void IndexColumns()
+    {
+        std::stable_sort(fColumns.begin(), fColumns.end(),
+                         [](const TColumn& a, const TColumn& b) { return a.fNumber < b.fNumber; });
+        for (int i = 0; i < int(fColumns.size()); ++i)
+            fColumnsOf.insert(fColumns[size_t(i)].fAttribute, i);
+        fAttributeOf.resize(fColumns.size());
     }
 
     void ReadRow()
     {
-        fRowsSeen = true;
+        if (!std::exchange(fRowsSeen, true))
+            IndexColumns();
+        if (fRows >= fBounds.fRows)
+            Refuse(QStringLiteral("The recordset has more than %1 rows").arg(fBounds.fRows));
+        if (qint64(fCells.size() + fColumns.size()) > fBounds.fCells)
+            Refuse(QStringLiteral("The recordset has more than %1 cells").arg(fBounds.fCells));
+        ++fRows;
+        // Each attribute finds its columns once: asking the row for each column by name would cost
+        // columns x attributes.
         const QXmlStreamAttributes attributes = fXml.attributes();
-        for (const TColumn& column : fColumns) {
-            if (!attributes.hasAttribute(column.fAttribute)) {
+        std::fill(fAttributeOf.begin(), fAttributeOf.end(), -1);
+        for (int a = 0; a < int(attributes.size()); ++a) {
+            const QString name = attributes[a].qualifiedName().toString();
+            for (auto it = fColumnsOf.constFind(name); it != fColumnsOf.cend() && it.key() == name; ++it)
+                if (fAttributeOf[size_t(*it)] < 0)
+                    fAttributeOf[size_t(*it)] = a;
+        }
+        for (size_t i = 0; i < fColumns.size(); ++i) {
+            const TColumn& column = fColumns[i];
+            if (fAttributeOf[i] < 0) {
                 fCells.push_back(NullOf(column.fKind));
                 continue;
             }
-            const QString text = attributes.value(column.fAttribute).toString();
+            const QString text = attributes[fAttributeOf[i]].value().toString();
             std::optional<QVariant> value = Converted(column, text);
             if (!value)
                 Refuse(QStringLiteral("Column %1: '%2' is not a valid %3 value").arg(column.fName, text, column.fType));
@@ -247,15 +299,20 @@ private:
             Refuse(QStringLiteral("Hierarchical (shaped) recordsets are not supported"));
     }
 
+    QStringView fText;
     QXmlStreamReader fXml;
+    const TRecordsetBounds fBounds;
     std::vector<TColumn> fColumns;
+    QMultiHash<QString, int> fColumnsOf;   // a row attribute's columns
+    std::vector<int> fAttributeOf;         // per column, its attribute in the row being read; -1 for none
     std::vector<QVariant> fCells;
+    int fRows = 0;
     bool fRowsSeen = false;
 };
 
 }
 
-std::unique_ptr<TDbCursor> ReadPersistedRecordset(const QString& aXml)
+std::unique_ptr<TDbCursor> ReadPersistedRecordset(const QString& aXml, const TRecordsetBounds& aBounds)
 {
-    return TReader(aXml).Read();
+    return TReader(aXml, aBounds).Read();
 }

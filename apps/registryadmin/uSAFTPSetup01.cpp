@@ -149,6 +149,9 @@ bool TfrmMain::LeaveView()
     if (!fShown)
         return true;
     try {
+        // Closed from the title bar the focus is still in the cell: what it holds is part of the row.
+        if (TDBGrid* grid = CurrentGrid())
+            grid->CommitEdit();
         fShown->CheckBrowseMode();
         return true;
     } catch (const std::exception& e) {

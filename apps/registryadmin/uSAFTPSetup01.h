@@ -59,7 +59,8 @@ private:
     void BuildLayout();
     void FormCreate();
     void ClearPanel();
-    // Posts the shown view's pending row; false (the user told why) when it cannot be posted.
+    // Posts the shown view's pending row, with the cell being typed; false (the user told why) when it
+    // cannot be posted.
     bool LeaveView();
     TDBGrid* NewGrid(const QString& aName, TEditDataset& aDataSet);
     QPushButton* AddButton(QWidget* aParent, const QString& aCaption, void (TfrmMain::*aHandler)());

@@ -44,7 +44,7 @@ void TSetupWindowScope::SelectRow(const QString& aField, const QString& aValue)
     ADD_FAILURE() << "no row with " << aField.toStdString() << " " << aValue.toStdString();
 }
 
-bool TSetupWindowScope::Type(const QString& aField, const QString& aText)
+bool TSetupWindowScope::Type(const QString& aField, const QString& aText, bool aEnter)
 {
     TDBGrid& grid = Grid();
     const QModelIndex index = grid.model()->index(grid.currentIndex().row(), grid.ViewColumn(aField));
@@ -57,7 +57,8 @@ bool TSetupWindowScope::Type(const QString& aField, const QString& aText)
         return false;
     editor->selectAll();
     QTest::keyClicks(editor, aText);
-    QTest::keyClick(editor, Qt::Key_Return);
+    if (aEnter)
+        QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     return true;
 }

@@ -24,9 +24,9 @@ public:
     QString LastError() const;
     // Makes the row whose aField reads aValue current, through the grid as a click would.
     void SelectRow(const QString& aField, const QString& aValue);
-    // Types into the cell of the current row as the user would and commits with Enter; false when no
-    // editor opened.
-    bool Type(const QString& aField, const QString& aText);
+    // Types into the cell of the current row as the user would and, with aEnter, commits with Enter;
+    // without, the cell is left being edited. False when no editor opened.
+    bool Type(const QString& aField, const QString& aText, bool aEnter = true);
     // The value of a row (by its Id) as the database holds it.
     QString Stored(const QString& aTable, const QString& aId, const QString& aColumn);
 

@@ -303,6 +303,23 @@ TEST_F(SetupWindow, ANewRowThatFailsItsChecksKeepsTheGridOnIt)
     EXPECT_TRUE(Form().close());
 }
 
+TEST_F(SetupWindow, ClosingWhileACellIsTypedPostsItThroughTheChecks)
+{
+    // Closing from the title bar or with Alt+F4 leaves the focus in the cell's editor.
+    Form().btnSeriesClick();
+    fWindow->SelectRow("Serie_Code", "FT2024A");
+    ASSERT_TRUE(fWindow->Type("Serie_Code", "-ft", false));
+    EXPECT_FALSE(Form().close());
+    EXPECT_EQ(fWindow->LastError(), "Serie Code cannot start with a separator char");
+    EXPECT_EQ(Series().State(), dsEdit);
+    EXPECT_EQ(Field(Series(), "Serie_Code"), "-FT");   // what was typed is still there to be put right
+    EXPECT_EQ(fWindow->Stored("Series", "S1", "Serie_Code"), "FT2024A");
+
+    ASSERT_TRUE(fWindow->Type("Serie_Code", "ft2024z", false));
+    EXPECT_TRUE(Form().close());
+    EXPECT_EQ(fWindow->Stored("Series", "S1", "Serie_Code"), "FT2024Z");
+}
+
 TEST(SetupConnection, TheFixedStringOrTheSwitches)
 {
     struct Case

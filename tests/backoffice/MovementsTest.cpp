@@ -1,6 +1,7 @@
 #include "ServiceFixture.h"
 
 #include <QLocale>
+#include <QTcpServer>
 #include <pugixml.hpp>
 
 namespace {
@@ -121,40 +122,59 @@ TEST_P(AddGFMOVTest, InsertsTheMovementAndAnnouncesItInTheUsersLocale)
     EXPECT_STREQ(doc.child("NSRequest").child("Head").child("User").attribute("Name").value(), "ugo");
 }
 
-TEST_P(AddGFMOVTest, RepostsOnlyWhatSurelyDidNotArrive)
+TEST_P(AddGFMOVTest, PostsAgainOnlyWhatNeverLeftAndNamesTheMovementOtherwise)
 {
+    QTcpServer nobody;
+    ASSERT_TRUE(nobody.listen(QHostAddress::LocalHost, 0));
+    const QString closedPort = QStringLiteral("http://127.0.0.1:%1/").arg(nobody.serverPort());
+    nobody.close();
+
+    const QString movement = QStringLiteral("GF movement 42/%1 of node N01: ").arg(Year());
+    const QString mayBeRecorded = QStringLiteral(". The service may have recorded it: check there before entering it "
+                                                 "again.");
     struct Case
     {
         const char* name;
-        std::function<void()> script;
+        std::function<void()> script;   // a second post would get "500 Unscripted"
         int posts;
-        const char* outcome;   // "true", "false" or the error
+        QString outcome;   // "true", "false" or the error
     };
     const Case cases[] = {
-        {"http error", [&] { fService.Answer(500, "").Answer(500, "").Answer(500, ""); }, 3,
-         "HTTP 500 Internal Server Error"},
-        {"refused, then accepted",
-         [&] { fService.Answer(200, "<a><Response><Error>Busy</Error></Response></a>").Answer(200, kAccepted); }, 2,
-         "true"},
-        {"silence", [&] { fService.Silence(); }, 1, "The service did not answer within 1 seconds"},
+        {"http error", [&] { fService.Answer(500, ""); }, 1,
+         movement + "HTTP 500 Internal Server Error" + mayBeRecorded},
+        {"unavailable", [&] { fService.Answer(503, ""); }, 1,
+         movement + "HTTP 503 Service Unavailable" + mayBeRecorded},
+        {"refused", [&] { fService.Answer(200, "<a><Response><Error>Busy</Error></Response></a>"); }, 1,
+         movement + "Busy. The service refused it."},
+        {"refused without a reason", [&] { fService.Answer(200, "<a><Response><Error/></Response></a>"); }, 1,
+         movement + "Unknow error in GetInfoFromService call. The service refused it."},
+        {"cut before the answer", [&] { fService.CloseWithoutAnswer(); }, 1,
+         movement + "The connection closed after the request was sent, before an answer" + mayBeRecorded},
+        {"silence", [&] { fService.Silence(); }, 1,
+         movement + "The service did not answer within 1 seconds" + mayBeRecorded},
         {"status 0", [&] { fService.Answer(200, "<a><Response><Status>0</Status></Response></a>"); }, 1, "false"},
+        {"no connection, twice more",
+         [&] {
+             ExpectHost(closedPort);
+             fProxy.GetConfiVar("Cfg_CltHst", true);
+         },
+         0, movement + "Connection refused. It did not reach the service."},
     };
     fProxy.SetServiceTimeout(1);
     bool first = true;
-    bool retriesRead = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        c.script();
         ExpectNumberAndInsert();
         if (std::exchange(first, false))
             ExpectServiceSettings();
-        if (c.posts > 1 && !std::exchange(retriesRead, true))
+        if (c.posts == 0)   // the retries are read after the first failure
             ExpectConfiVar("Cfg_CltRpy", "N", 1, 0, "2");
-        c.script();
         const size_t before = fService.Requests().size();
         kGFMOV m = Movement();
         bool accepted = false;
         const QString error = ErrorOf([&] { accepted = fProxy.AddGFMOV(m); });
-        EXPECT_EQ(error == "(no error)" ? QString(accepted ? "true" : "false") : error, QString(c.outcome));
+        EXPECT_EQ(error == "(no error)" ? QString(accepted ? "true" : "false") : error, c.outcome);
         EXPECT_EQ(fService.Requests().size() - before, size_t(c.posts));
     }
 }

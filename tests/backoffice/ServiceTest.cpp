@@ -104,6 +104,8 @@ TEST_P(GetInfoFromServiceTest, FailedExchangesAnswerFalseWithTheReason)
         {"http error", [&] { fService.Answer(500, "<html/>"); }, fService.BaseUrl(),
          "Error=HTTP 500 Internal Server Error"},
         {"closed port", [] {}, closedPort, "Error=Connection refused"},
+        {"cut before the answer", [&] { fService.CloseWithoutAnswer(); }, fService.BaseUrl(),
+         "Error=The connection closed after the request was sent, before an answer"},
         {"silence", [&] { fService.Silence(); }, fService.BaseUrl(),
          "Error=The service did not answer within 1 seconds"},
         {"too large", [&] { fService.StreamBody(16 * 1024 * 1024); }, fService.BaseUrl(),
@@ -116,11 +118,13 @@ TEST_P(GetInfoFromServiceTest, FailedExchangesAnswerFalseWithTheReason)
         ExpectHost(c.host);
         fProxy.GetConfiVar("Cfg_CltHst", true);
         c.script();
+        const size_t before = fService.Requests().size();
         QStringList output;
         tTK_MercaltoDatasetList datasets;
         EXPECT_FALSE(Call(output, &datasets));
         EXPECT_EQ(output.join(u'\n'), c.error);
         EXPECT_TRUE(datasets.empty());
+        EXPECT_LE(fService.Requests().size() - before, 1u);   // never sent again behind the caller's back
     }
 }
 

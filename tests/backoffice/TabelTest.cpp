@@ -111,4 +111,33 @@ TEST_P(TabelTest, AListWithoutKeyFieldsGivesTheServersError)
     EXPECT_EQ(ErrorOf([&] { fProxy.GetTabel("CAUS", {}); }), "Incorrect syntax near 'wh'.");
 }
 
+TEST_P(TabelTest, FieldNamesOfTheDescriptionThatAreNoIdentifiersAreRefused)
+{
+    SKIP_WHEN_REAL_SERVER("damaged list descriptions");
+    const QStringList columns{"P4Seq", "P4Tip", "P4FiR", "P4Fie", "P4Pos", "P4Len", "P4Dec"};
+    struct Case
+    {
+        const char* name;
+        bool decoded;   // the list's temporary table is there: only its key fields are read
+        QVariantList row;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"target", false, {1, "C", "T_ALIV_COD=1,X", "tbkey", 1, 3, 0}, "T_ALIV_COD=1,X"},
+        {"source", false, {1, "N", "T_ALIV_PRC", "tbdes,1,1)+(select 1", 1, 5, 2}, "tbdes,1,1)+(select 1"},
+        {"empty", false, {1, "D", "", "tbdes", 8, 8, 0}, ""},
+        {"leading digit", false, {1, "C", "1T", "tbdes", 1, 1, 0}, "1T"},
+        {"key", true, {1, "C", "T_ALIV_COD;drop table x", "TBKEY", 1, 3, 0}, "T_ALIV_COD;drop table x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fServer.Expect(kExists, {{"Value"}, {{c.decoded ? 1 : 0}}});
+        fServer.Expect(kDescriptionQuery, {columns, {c.row}});
+        EXPECT_EQ(ErrorOf([&] { fProxy.GetTabel("ALIV", {"NOR"}); }),
+                  QStringLiteral("Coded table ALIV: the field name [%1] read from pgupr01f is not made of letters, "
+                                 "digits and _")
+                      .arg(c.field));
+    }
+}
+
 RUN_ON_BOTH_SERVERS(TabelTest);

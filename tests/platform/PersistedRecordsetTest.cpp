@@ -24,6 +24,26 @@ QString OneColumn(const QString& aType, const QStringList& aValues)
     return xml + QStringLiteral("</rs:data></xml>");
 }
 
+// aColumns integer columns numbered from the last to the first, and aRows rows; a row of aFull
+// gives column k the value k, else it is empty: every cell is a Null.
+QString Grid(int aColumns, int aRows, bool aFull)
+{
+    QString xml = kOpen;
+    for (int k = aColumns; k >= 1; --k)
+        xml += QStringLiteral("<s:AttributeType name='c%1' rs:number='%1'><s:datatype dt:type='i4'/>"
+                              "</s:AttributeType>")
+                   .arg(k);
+    xml += QStringLiteral("</s:ElementType></s:Schema><rs:data>");
+    QString row = QStringLiteral("<z:row");
+    for (int k = 1; aFull && k <= aColumns; ++k)
+        row += QStringLiteral(" c%1='%1'").arg(k);
+    row += QStringLiteral("/>");
+    xml.reserve(xml.size() + row.size() * aRows + 20);
+    for (int i = 0; i < aRows; ++i)
+        xml += row;
+    return xml + QStringLiteral("</rs:data></xml>");
+}
+
 }
 
 TEST(PersistedRecordset, ReadsTheSchemaAndRowsWithAbsentAttributesAsNull)
@@ -108,4 +128,47 @@ TEST(PersistedRecordset, BadInputIsRefusedNamingWhatIsWrong)
         EXPECT_TRUE(ErrorOf([&] { ReadPersistedRecordset(c.xml); }).startsWith(c.error))
             << ErrorOf([&] { ReadPersistedRecordset(c.xml); }).toStdString();
     }
+}
+
+TEST(PersistedRecordset, AnAnswerPastItsBoundsIsRefused)
+{
+    const TRecordsetBounds defaults;
+    const TRecordsetBounds small{8, 5, 20};
+    QString junk = QStringLiteral("<z:row");
+    for (int k = 0; k <= defaults.fColumns; ++k)
+        junk += QStringLiteral(" x%1=''").arg(k);
+    junk += QStringLiteral("/>");
+    struct Case
+    {
+        const char* name;
+        TRecordsetBounds bounds;
+        QString xml;
+        const char* error;   // empty when read
+    };
+    // Many columns of empty rows cost columns x rows cells for a few bytes a row; the reader compares
+    // each attribute of an element with those before it.
+    const Case cases[] = {
+        {"columns", defaults, Grid(1025, 1, false), "The recordset has more than 1024 columns"},
+        {"attributes of one element", defaults, OneColumn("i4", {}).replace("</rs:data>", junk + "</rs:data>"),
+         "An element of the recordset has more than 1024 attributes"},
+        {"at the default bounds", defaults, Grid(1024, 2, true), ""},
+        {"rows", small, Grid(1, 6, false), "The recordset has more than 5 rows"},
+        {"cells", small, Grid(8, 3, false), "The recordset has more than 20 cells"},
+        {"at the bounds", small, Grid(4, 5, true), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString error = ErrorOf([&] { ReadPersistedRecordset(c.xml, c.bounds); });
+        EXPECT_EQ(error, c.error[0] ? QString(c.error) : QStringLiteral("(no error)"));
+    }
+}
+
+TEST(PersistedRecordset, AWideRecordsetKeepsItsColumnsInNumberOrder)
+{
+    TDataset ds(ReadPersistedRecordset(Grid(300, 2, true)));
+    ASSERT_EQ(ds.FieldNames().size(), 300);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    for (; !ds.Eof(); ds.Next())
+        for (int k = 1; k <= 300; ++k)
+            ASSERT_EQ(ds.Fields(k - 1).Value(), QVariant(k)) << ds.FieldNames()[k - 1].toStdString();
 }

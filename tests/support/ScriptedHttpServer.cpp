@@ -19,7 +19,7 @@ constexpr int kPollMs = 50;
 
 struct TBehaviour
 {
-    enum Kind { Answer, Silence, CloseMidAnswer, Stream } fKind = Answer;
+    enum Kind { Answer, Silence, CloseWithoutAnswer, CloseMidAnswer, Stream } fKind = Answer;
     int fStatus = 200;
     QByteArray fBody;
     qint64 fBytes = 0;
@@ -138,6 +138,7 @@ struct TScriptedHttpServer::State
             Send(aSocket, Head(behaviour.fStatus, behaviour.fBody.size()) + behaviour.fBody);
             break;
         case TBehaviour::Silence: WaitForClientToLeave(aSocket); break;
+        case TBehaviour::CloseWithoutAnswer: break;
         case TBehaviour::CloseMidAnswer:
             Send(aSocket, Head(200, behaviour.fBody.size()) + behaviour.fBody.left(behaviour.fBody.size() / 2));
             break;
@@ -218,6 +219,13 @@ TScriptedHttpServer& TScriptedHttpServer::Silence()
 {
     std::lock_guard lock(fState->fMutex);
     fState->fScript.push_back({TBehaviour::Silence, 0, {}, 0});
+    return *this;
+}
+
+TScriptedHttpServer& TScriptedHttpServer::CloseWithoutAnswer()
+{
+    std::lock_guard lock(fState->fMutex);
+    fState->fScript.push_back({TBehaviour::CloseWithoutAnswer, 0, {}, 0});
     return *this;
 }
 

@@ -32,6 +32,8 @@ public:
     TScriptedHttpServer& Answer(int aStatus, const QByteArray& aBody);
     // Reads the request and never answers; the connection stays open until the client leaves.
     TScriptedHttpServer& Silence();
+    // Reads the request and closes the connection without a word of answer.
+    TScriptedHttpServer& CloseWithoutAnswer();
     // Announces aBody whole, sends its first half, and closes the connection.
     TScriptedHttpServer& CloseMidAnswer(const QByteArray& aBody);
     // A 200 answer of aBytes bytes, announced up front and sent in pieces while the client reads.
