@@ -1,6 +1,7 @@
 // The export from the command line, run as the real program, and the test mode's validator.
 #include "AuditExportRun.h"
 #include "Exception.h"
+#include "FileSystemSupport.h"
 #include "RegistryFixture.h"
 #include "TestSupport.h"
 #include "uSAFTPT_Controller.h"
@@ -155,6 +156,35 @@ TEST(AuditExportTestMode, TheValidatorsReportIsReadAndItsSilenceIsBounded)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Unable to start the validator \"" + registry.Path("missing-validator") + "\"");
     }
+}
+
+// On a full disk the test file is not written: the safe-save file put an empty one in its place and the
+// validator was started on it, with no word of the disk.
+TEST(AuditExportTestMode, AFullDiskIsAnErrorAndTheEarlierTestFileStays)
+{
+    TRegistryFixture registry;
+    StoreSales(registry);
+    kSAFTPTController controller;
+    auto branches = controller.LoadBranches();
+    controller.Process(branches->Items(0), TDateTime::EncodeDate(2024, 1, 1), TDateTime::EncodeDate(2024, 12, 31));
+    controller.OutputStart(1000);   // the window shows the document before it runs the validator
+    QDir().mkpath(registry.Path("bin/run"));
+    QDir().mkpath(registry.Path("Output"));
+    QDir::setCurrent(registry.Path("bin/run"));
+    WriteScript(registry.Path("validator.sh"), "#!/bin/sh\necho \"Validation OK\" > ../../Output/SAFT-PT_Check.txt\n");
+    QFile earlier(registry.Path("Output/SAFT-PT_Test.xml"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+    earlier.close();
+
+    const TFileSizeLimit full(0);
+    EXPECT_EQ(ErrorOf([&] {
+                  ValidateWithValidator(controller, {registry.Path("validator.sh"), 1});
+              }),
+              "Unable to write the file \"" + QDir::toNativeSeparators("../../Output/SAFT-PT_Test.xml")
+                  + "\": File too large");
+    EXPECT_EQ(ReadFileBytes(registry.Path("Output/SAFT-PT_Test.xml")), "earlier");
+    EXPECT_EQ(QDir(registry.Path("Output")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"SAFT-PT_Test.xml"});
 }
 
 TEST(AuditExportTestMode, SaftCheckChecksTheTestFileAndItsReportIsShown)
