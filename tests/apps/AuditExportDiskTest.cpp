@@ -110,6 +110,39 @@ private:
 };
 }
 
+// A shop's disk that fills up must end the export with the system's reason, the file it could not write,
+// and no receipt named as if it were at fault; an earlier file stays, and nothing else is left. A write the
+// disk took in part gave no reason at all ("Unknown error").
+TEST(AuditExportDisk, AFullDiskSaysSoAndLeavesTheEarlierFile)
+{
+    TSampleFolder sample(1000);
+    QDir().mkdir(sample.Path("disk"));
+    WriteFile(sample.Path("disk/audit.xml"), "earlier");
+    struct Case
+    {
+        tSmallFileSystem disk;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{"8m", true, sample.Path("disk"), sample.Path("full")}, "no room at all"},
+        {{"1m", false, sample.Path("disk"), sample.Path("small")}, "room for part of the invoices"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tProgramRun run;
+        if (!RunOnSmallFileSystem(c.disk, QStringLiteral(AUDITEXPORT_EXE), sample.Export(sample.Path("disk/audit.xml")),
+                                  run))
+            GTEST_SKIP() << "no file system of its own can be made here: " << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Unable to write the file \"%1\": No space left on device")
+                                         .arg(sample.Path("disk/.SAFT-PT-XXXXXX.spool"))))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("stored receipt")) << run.err.toStdString();
+        EXPECT_EQ(Listing(c.disk.After), QStringList{"audit.xml"});
+        EXPECT_EQ(ReadFileBytes(c.disk.After + "/audit.xml"), "earlier");
+    }
+}
+
 // The export says "written" only once the file, and then its name, are on the disk, with an unnamed spool
 // and with a named one alike.
 TEST(AuditExportDisk, TheFileIsOnTheDiskBeforeTheExportEnds)

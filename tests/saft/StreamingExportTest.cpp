@@ -203,3 +203,27 @@ TEST_F(ExportTest, ANewFileGetsTheModeTheUmaskGives)
         EXPECT_EQ(ModeOf(copied), 0666 & ~mask);
     }
 }
+
+// A disk that fills while the invoices are written: the error names the spool with the system's reason and
+// no receipt, which is not at fault, and nothing is left behind. A write the disk took in part gave no reason.
+TEST(StreamingExport, AFullDiskBlamesNoReceiptAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    tkSampleRegistryOptions options;
+    options.FileName = dir.filePath(QStringLiteral("registry.db"));
+    options.ReceiptCount = 600;   // more than a megabyte of invoices: the spool is written while they load
+    MakeSampleRegistry(options);
+    const TCurrentDirScope current(dir.path());
+    kSAFTPTController controller;
+    auto branches = controller.LoadBranches();
+    const QStringList before = Listing(dir.path());
+    for (const qint64 limit : {qint64(0), qint64(100000)}) {
+        SCOPED_TRACE(limit);
+        const TFileSizeLimit full(limit);
+        EXPECT_EQ(ErrorOf([&] { controller.Process(branches->Items(0), options.FirstDay, options.LastDay); }),
+                  QStringLiteral("Unable to write the file \"%1\": File too large")
+                      .arg(QDir(dir.path()).filePath(QStringLiteral(".SAFT-PT-XXXXXX.spool"))));
+        EXPECT_EQ(controller.FailedDocument(), QString());
+        EXPECT_EQ(Listing(dir.path()), before);
+    }
+}
