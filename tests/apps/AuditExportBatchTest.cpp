@@ -36,6 +36,15 @@ void StoreSales(TRegistryFixture& aRegistry)
     }
 }
 
+// The year of the stores' first, as the window processes it before its test mode saves the file; the
+// stores are kept while the controller refers to them.
+std::unique_ptr<kBranchList> ProcessTheYear(kSAFTPTController& aController)
+{
+    auto branches = aController.LoadBranches();
+    aController.Process(branches->Items(0), TDateTime::EncodeDate(2024, 1, 1), TDateTime::EncodeDate(2024, 12, 31));
+    return branches;
+}
+
 void WriteScript(const QString& aFileName, const QByteArray& aText)
 {
     QFile f(aFileName);
@@ -126,8 +135,7 @@ TEST(AuditExportTestMode, TheValidatorsReportIsReadAndItsSilenceIsBounded)
     TRegistryFixture registry;
     StoreSales(registry);
     kSAFTPTController controller;
-    auto branches = controller.LoadBranches();
-    controller.Process(branches->Items(0), TDateTime::EncodeDate(2024, 1, 1), TDateTime::EncodeDate(2024, 12, 31));
+    const auto branches = ProcessTheYear(controller);
     // The validator's files live two folders up from where the program runs.
     QDir().mkpath(registry.Path("bin/run"));
     QDir::setCurrent(registry.Path("bin/run"));
@@ -165,8 +173,7 @@ TEST(AuditExportTestMode, AFullDiskIsAnErrorAndTheEarlierTestFileStays)
     TRegistryFixture registry;
     StoreSales(registry);
     kSAFTPTController controller;
-    auto branches = controller.LoadBranches();
-    controller.Process(branches->Items(0), TDateTime::EncodeDate(2024, 1, 1), TDateTime::EncodeDate(2024, 12, 31));
+    const auto branches = ProcessTheYear(controller);
     controller.OutputStart(1000);   // the window shows the document before it runs the validator
     QDir().mkpath(registry.Path("bin/run"));
     QDir().mkpath(registry.Path("Output"));
@@ -192,8 +199,7 @@ TEST(AuditExportTestMode, SaftCheckChecksTheTestFileAndItsReportIsShown)
     TRegistryFixture registry;
     StoreSales(registry);
     kSAFTPTController controller;
-    auto branches = controller.LoadBranches();
-    controller.Process(branches->Items(0), TDateTime::EncodeDate(2024, 1, 1), TDateTime::EncodeDate(2024, 12, 31));
+    const auto branches = ProcessTheYear(controller);
     QDir().mkpath(registry.Path("bin/run"));
     QDir().mkpath(registry.Path("Output"));
     QDir::setCurrent(registry.Path("bin/run"));
