@@ -1,5 +1,7 @@
 #include "FileRangeCopy.h"
 
+#include "DiskWrite.h"
+
 #include <QFileDevice>
 #include <algorithm>
 #include <cerrno>
@@ -26,7 +28,7 @@ bool CopyThroughMemory(QFileDevice& aFrom, qint64 aFromOffset, QFileDevice& aTo,
                                                             : aFrom.errorString();
             return false;
         }
-        if (!aTo.seek(aToOffset + done) || aTo.write(chunk) != chunk.size()) {
+        if (!aTo.seek(aToOffset + done) || !WriteFully(aTo, chunk)) {
             aReason = aTo.errorString();
             return false;
         }

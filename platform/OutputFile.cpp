@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "DiskWrite.h"
 #include "Exception.h"
 
 #include <QFileInfo>
@@ -8,6 +9,10 @@
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #endif
+
+namespace {
+constexpr int kMaxLinkDepth = 128;
+}
 
 TOutputFile::TOutputFile(QString aFileName) : fFileName(std::move(aFileName))
 {
@@ -24,30 +29,51 @@ void TOutputFile::Open()
         fFile = std::make_unique<QFile>(fFileName);
     else
         fFile = std::make_unique<QSaveFile>(fFileName);   // follows a symbolic link to the file it names
-    if (!fFile->open(QIODevice::WriteOnly))
+    // Unbuffered, a write the system refuses fails at once with its reason. The safe-save file tells of a
+    // failed flush nowhere and would commit what it holds, an empty file on a full disk.
+    if (!fFile->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail();
 }
 
 void TOutputFile::Write(const QByteArray& aBytes)
 {
-    if (fFile->write(aBytes) != aBytes.size())
+    if (!WriteFully(*fFile, aBytes))
         Fail();
 }
 
 void TOutputFile::Commit()
 {
     if (fInPlace) {
-        if (!fFile->flush())
-            Fail();
         fFile->close();
-    } else if (!static_cast<QSaveFile&>(*fFile).commit()) {
-        Fail();
+        return;
     }
+    // The bytes go to the disk before the name, and the name before "done".
+    QString reason;
+    if (!SyncToDisk(*fFile, reason))
+        Fail(reason);
+    if (!static_cast<QSaveFile&>(*fFile).commit())
+        Fail();
+    if (!SyncFolderOf(FinalFileName(), reason))
+        Fail(reason);
+}
+
+QString TOutputFile::FinalFileName() const
+{
+    // The safe-save file replaces the file at the end of a chain of links.
+    QFileInfo file(fFileName);
+    for (int depth = 0; file.isSymLink() && depth < kMaxLinkDepth; ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.absoluteFilePath();
 }
 
 void TOutputFile::Fail() const
 {
-    throw Exception(QStringLiteral("Unable to write the file \"%1\": %2").arg(fFileName, fFile->errorString()));
+    Fail(fFile->errorString());
+}
+
+void TOutputFile::Fail(const QString& aReason) const
+{
+    throw Exception(QStringLiteral("Unable to write the file \"%1\": %2").arg(fFileName, aReason));
 }
 
 bool IsSameFile(const QString& aFileName, const QString& aOtherFileName)

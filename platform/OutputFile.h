@@ -17,14 +17,19 @@ public:
     explicit TOutputFile(QString aFileName);
     ~TOutputFile();
 
-    // Each raises "Unable to write the file "<name>": <reason>".
+    // Each raises "Unable to write the file "<name>": <reason>", "No space left on device" on a full disk;
+    // the name is then as it was.
     void Open();
     void Write(const QByteArray& aBytes);
-    // Puts the written file in place. Without it, nothing is changed at the name.
+    // Puts the written file in place: its bytes on the disk, then its name, so that a power cut after it
+    // leaves the whole file. A new file gets the mode the umask gives, a replaced one keeps its mode. Without
+    // Commit, nothing is changed at the name.
     void Commit();
 
 private:
+    QString FinalFileName() const;
     [[noreturn]] void Fail() const;
+    [[noreturn]] void Fail(const QString& aReason) const;
 
     QString fFileName;
     std::unique_ptr<QFileDevice> fFile;

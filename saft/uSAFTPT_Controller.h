@@ -156,7 +156,10 @@ private:
 
     bool InitConnection();
     bool ReadIniSettings();
-    // The steps of LoadReceipt that meet the model's lists or the registry.
+    // The invoice of one stored receipt, its customer, products and tax entries added to the model; raises
+    // what reading or parsing the row raised.
+    std::unique_ptr<kInvoice> ConvertReceipt(const tkReceiptRow& aStored);
+    // The steps of ConvertReceipt that meet the model's lists or the registry.
     tkReference ReferencedInvoice(const kReceipt& aReceipt);
     void LoadCustomer(const kReceipt& aReceipt, const tkCustomerKey& aKey);
     // The invoice lines of the document's products, and the tax they carry.

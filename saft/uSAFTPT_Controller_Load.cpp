@@ -367,12 +367,15 @@ bool kSAFTPTController::LoadData()
     tkReceiptRow stored;
     while (receipts.Next(stored)) {
         progress.Next();
+        std::unique_ptr<kInvoice> invoice;
         try {
-            LoadReceipt(stored);
+            invoice = ConvertReceipt(stored);
         } catch (const std::exception&) {
             NameFailedDocument(stored.Name);
             throw;
         }
+        // A spool that cannot be written is no fault of the receipt it was writing.
+        AddInvoice(std::move(invoice));
     }
     return true;
 }
@@ -385,6 +388,12 @@ void kSAFTPTController::NameFailedDocument(const QString& aName)
 }
 
 bool kSAFTPTController::LoadReceipt(const tkReceiptRow& aStored)
+{
+    AddInvoice(ConvertReceipt(aStored));
+    return true;
+}
+
+std::unique_ptr<kInvoice> kSAFTPTController::ConvertReceipt(const tkReceiptRow& aStored)
 {
     if (aStored.Error)
         std::rethrow_exception(aStored.Error);
@@ -401,8 +410,7 @@ bool kSAFTPTController::LoadReceipt(const tkReceiptRow& aStored)
     LoadCustomer(receipt, customer);
     LoadLines(receipt, reference, *invoice);
     AddPayments(receipt, *invoice);
-    AddInvoice(std::move(invoice));
-    return true;
+    return invoice;
 }
 
 kSAFTPTController::tkReference kSAFTPTController::ReferencedInvoice(const kReceipt& aReceipt)

@@ -1,12 +1,13 @@
 #include "uSAFTPT_Spool.h"
 
+#include "DiskWrite.h"
 #include "Exception.h"
 #include "FileRangeCopy.h"
+#include "WorkFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <filesystem>
 
 namespace {
 constexpr qint64 kChunkBytes = 1 << 20;
@@ -14,17 +15,18 @@ constexpr qint64 kChunkBytes = 1 << 20;
 
 tkSaftSpool::tkSaftSpool(const QString& aFolder)
     : fFolder(QFileInfo(aFolder).absoluteFilePath()),
-      fFile(std::make_unique<QTemporaryFile>(QDir(aFolder).filePath(QStringLiteral(".SAFT-PT-XXXXXX.spool"))))
+      fFile(std::make_unique<TWorkFile>(fFolder, QStringLiteral(".SAFT-PT-"), QStringLiteral(".spool")))
 {
-    if (!fFile->open())
-        Fail();
+    if (!fFile->Open())
+        Fail(fFile->ErrorString());
 }
 
-tkSaftSpool::~tkSaftSpool() = default;   // the temporary file removes itself
+tkSaftSpool::~tkSaftSpool() = default;   // the work file removes itself
 
 void tkSaftSpool::Write(QByteArrayView aBytes)
 {
-    if ((fFile->pos() != fSize && !fFile->seek(fSize)) || fFile->write(aBytes.data(), aBytes.size()) != aBytes.size())
+    QFile& file = fFile->File();
+    if ((file.pos() != fSize && !file.seek(fSize)) || !WriteFully(file, aBytes))
         Fail();
     fSize += aBytes.size();
 }
@@ -32,24 +34,25 @@ void tkSaftSpool::Write(QByteArrayView aBytes)
 void tkSaftSpool::Append(const tkSaftSpool& aOther, qint64 aFrom, qint64 aTo)
 {
     QString reason;
-    if (!CopyFileRange(*aOther.fFile, aFrom, *fFile, fSize, aTo - aFrom, reason))
+    if (!CopyFileRange(aOther.fFile->File(), aFrom, fFile->File(), fSize, aTo - aFrom, reason))
         Fail(reason);
     fSize += aTo - aFrom;
 }
 
 void tkSaftSpool::Release(qint64 aFrom, qint64 aTo)
 {
-    ReleaseFileRange(*fFile, aFrom, aTo - aFrom);   // where the system cannot, the bytes merely stay
+    ReleaseFileRange(fFile->File(), aFrom, aTo - aFrom);   // where the system cannot, the bytes merely stay
 }
 
 void tkSaftSpool::Read(qint64 aFrom, qint64 aTo, const std::function<void(const QByteArray&)>& aSink) const
 {
-    if (!fFile->flush() || !fFile->seek(aFrom))
+    QFile& file = fFile->File();
+    if (!file.flush() || !file.seek(aFrom))
         Fail();
     QByteArray chunk;
     for (qint64 at = aFrom; at < aTo;) {
         chunk.resize(qsizetype(std::min(kChunkBytes, aTo - at)));
-        if (fFile->read(chunk.data(), chunk.size()) != chunk.size())
+        if (file.read(chunk.data(), chunk.size()) != chunk.size())
             Fail();
         aSink(chunk);
         at += chunk.size();
@@ -78,34 +81,20 @@ bool tkSaftSpool::CanMoveTo(const QString& aFileName) const
 
 bool tkSaftSpool::TryMoveTo(const QString& aFileName)
 {
-    const QString target = Resolved(aFileName);
-    const QFileDevice::Permissions permissions =
-        QFile::exists(target)
-            ? QFile::permissions(target)
-            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    // The spool may have no name yet: asking for it gives it one, which the rename then replaces.
-    const QString spool = fFile->fileName();
-    if (spool.isEmpty() || !fFile->flush())
+    if (!fFile->MoveTo(Resolved(aFileName)))
         return false;
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(spool).toStdString()),
-                            std::filesystem::path(QFile::encodeName(target).toStdString()), error);
-    if (error)
-        return false;
-    fFile->setAutoRemove(false);
     fMoved = true;
-    QFile::setPermissions(target, permissions);
     return true;
 }
 
 void tkSaftSpool::Fail() const
 {
-    Fail(fFile->errorString());
+    Fail(fFile->File().errorString());
 }
 
 void tkSaftSpool::Fail(const QString& aReason) const
 {
-    // The template names the folder without giving the unnamed file a name.
-    const QString name = fFile->fileTemplate();
-    throw Exception(QStringLiteral("Unable to write the file \"%1\": %2").arg(QDir::toNativeSeparators(name), aReason));
+    // An unnamed spool is named by its folder and pattern.
+    throw Exception(
+        QStringLiteral("Unable to write the file \"%1\": %2").arg(QDir::toNativeSeparators(fFile->Name()), aReason));
 }

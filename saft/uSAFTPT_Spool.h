@@ -3,7 +3,9 @@
 // A file of the export's own, kept while the export needs it and removed with the object: the invoices
 // written as they are converted, or the finished audit file waiting for its save. It lives in the folder
 // it is given, never in a temporary folder that may be held in memory; where the system allows it has no
-// name there, so that not even a crash leaves it behind.
+// name there, so that not even a crash leaves it behind. Elsewhere it is named .SAFT-PT-<six letters or
+// digits>.spool and held while the export runs; making one removes those that killed exports left in its
+// folder, never one of an export still running (see TWorkFile).
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -11,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-class QTemporaryFile;
+class TWorkFile;
 
 class tkSaftSpool
 {
@@ -39,9 +41,11 @@ public:
     // True when the file can become aFileName by a rename: a regular file (or none yet) in the spool's
     // folder, or a link to one, and the spool not moved before.
     bool CanMoveTo(const QString& aFileName) const;
-    // Renames the spool over the file aFileName names (the file a link leads to), which keeps its
-    // permissions; the spool stays readable and is no longer removed. False when the system refuses the
-    // rename (an open file on some systems): the spool is then as it was.
+    // Renames the spool over the file aFileName names (the file a link leads to), whose mode it takes (a
+    // new file's the umask gives when there is none), once the spool and then its name are on the disk; the
+    // spool stays readable and is no longer removed. False when the system refuses the rename (an open file
+    // on some systems): the spool is then as it was. Raises, naming aFileName, when the file cannot be put
+    // on the disk.
     bool TryMoveTo(const QString& aFileName);
 
 private:
@@ -52,7 +56,7 @@ private:
     static QString Resolved(const QString& aFileName);
 
     QString fFolder;
-    std::unique_ptr<QTemporaryFile> fFile;
+    std::unique_ptr<TWorkFile> fFile;
     qint64 fSize = 0;
     bool fMoved = false;
 };

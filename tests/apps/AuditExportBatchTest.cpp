@@ -1,6 +1,7 @@
 // The export from the command line, run as the real program, and the test mode's validator.
 #include "AuditExportRun.h"
 #include "Exception.h"
+#include "FileSystemSupport.h"
 #include "RegistryFixture.h"
 #include "TestSupport.h"
 #include "uSAFTPT_Controller.h"
@@ -33,6 +34,15 @@ void StoreSales(TRegistryFixture& aRegistry)
         stored.DateTime = TDateTime::EncodeDateTime(2024, 2, 10 + i, 9, 0, 0, 0);
         aRegistry.AddReceipt(stored);
     }
+}
+
+// The year of the stores' first, as the window processes it before its test mode saves the file; the
+// stores are kept while the controller refers to them.
+std::unique_ptr<kBranchList> ProcessTheYear(kSAFTPTController& aController)
+{
+    auto branches = aController.LoadBranches();
+    aController.Process(branches->Items(0), TDateTime::EncodeDate(2024, 1, 1), TDateTime::EncodeDate(2024, 12, 31));
+    return branches;
 }
 
 void WriteScript(const QString& aFileName, const QByteArray& aText)
@@ -125,8 +135,7 @@ TEST(AuditExportTestMode, TheValidatorsReportIsReadAndItsSilenceIsBounded)
     TRegistryFixture registry;
     StoreSales(registry);
     kSAFTPTController controller;
-    auto branches = controller.LoadBranches();
-    controller.Process(branches->Items(0), TDateTime::EncodeDate(2024, 1, 1), TDateTime::EncodeDate(2024, 12, 31));
+    const auto branches = ProcessTheYear(controller);
     // The validator's files live two folders up from where the program runs.
     QDir().mkpath(registry.Path("bin/run"));
     QDir::setCurrent(registry.Path("bin/run"));
@@ -157,13 +166,40 @@ TEST(AuditExportTestMode, TheValidatorsReportIsReadAndItsSilenceIsBounded)
     }
 }
 
+// On a full disk the test file is not written: the safe-save file put an empty one in its place and the
+// validator was started on it, with no word of the disk.
+TEST(AuditExportTestMode, AFullDiskIsAnErrorAndTheEarlierTestFileStays)
+{
+    TRegistryFixture registry;
+    StoreSales(registry);
+    kSAFTPTController controller;
+    const auto branches = ProcessTheYear(controller);
+    controller.OutputStart(1000);   // the window shows the document before it runs the validator
+    QDir().mkpath(registry.Path("bin/run"));
+    QDir().mkpath(registry.Path("Output"));
+    QDir::setCurrent(registry.Path("bin/run"));
+    WriteScript(registry.Path("validator.sh"), "#!/bin/sh\necho \"Validation OK\" > ../../Output/SAFT-PT_Check.txt\n");
+    QFile earlier(registry.Path("Output/SAFT-PT_Test.xml"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+    earlier.close();
+
+    const TFileSizeLimit full(0);
+    EXPECT_EQ(ErrorOf([&] {
+                  ValidateWithValidator(controller, {registry.Path("validator.sh"), 1});
+              }),
+              "Unable to write the file \"" + QDir::toNativeSeparators("../../Output/SAFT-PT_Test.xml")
+                  + "\": File too large");
+    EXPECT_EQ(ReadFileBytes(registry.Path("Output/SAFT-PT_Test.xml")), "earlier");
+    EXPECT_EQ(QDir(registry.Path("Output")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"SAFT-PT_Test.xml"});
+}
+
 TEST(AuditExportTestMode, SaftCheckChecksTheTestFileAndItsReportIsShown)
 {
     TRegistryFixture registry;
     StoreSales(registry);
     kSAFTPTController controller;
-    auto branches = controller.LoadBranches();
-    controller.Process(branches->Items(0), TDateTime::EncodeDate(2024, 1, 1), TDateTime::EncodeDate(2024, 12, 31));
+    const auto branches = ProcessTheYear(controller);
     QDir().mkpath(registry.Path("bin/run"));
     QDir().mkpath(registry.Path("Output"));
     QDir::setCurrent(registry.Path("bin/run"));

@@ -3,6 +3,7 @@
 #include "DomPrinter.h"
 #include "Exception.h"
 #include "ExportFixture.h"
+#include "FileSystemSupport.h"
 #include "TestSupport.h"
 #include "uSampleRegistry.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 // Output, OutputStart, OutputSize and both saves of the last Process, against the printed DOM of its model.
@@ -48,6 +50,12 @@ void ExpectTheBytesOfTheDomPrinter(kSAFTPTController& aController, const kBranch
 QStringList Listing(const QString& aFolder)
 {
     return QDir(aFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+unsigned ModeOf(const QString& aFileName)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(aFileName).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 }
 
@@ -174,5 +182,48 @@ TEST_F(ExportTest, AFailureHalfWayLeavesNoFileAndNoSpool)
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().startsWith("Unable to write the file \"" + fRegistry.Path("missing/audit.xml")))
             << e.Message().toStdString();
+    }
+}
+
+// A new audit file is made as the user's other new files are, with the mode the umask gives, whether the
+// spool is renamed into place or copied.
+TEST_F(ExportTest, ANewFileGetsTheModeTheUmaskGives)
+{
+    Store(SimpleSale("1"));
+    fController->SetOutputTarget(fRegistry.Path("audit.xml"));
+    for (const unsigned mask : {0077u, 0027u, 0002u}) {
+        SCOPED_TRACE(mask);
+        const TUmaskScope umask(mask);
+        Export();
+        const QString moved = fRegistry.Path(QStringLiteral("moved-%1.xml").arg(mask, 0, 8));
+        const QString copied = fRegistry.Path(QStringLiteral("copied-%1.xml").arg(mask, 0, 8));
+        fController->SaveOutput(moved);
+        fController->SaveToFile(copied);
+        EXPECT_EQ(ModeOf(moved), 0666 & ~mask);
+        EXPECT_EQ(ModeOf(copied), 0666 & ~mask);
+    }
+}
+
+// A disk that fills while the invoices are written: the error names the spool with the system's reason and
+// no receipt, which is not at fault, and nothing is left behind. A write the disk took in part gave no reason.
+TEST(StreamingExport, AFullDiskBlamesNoReceiptAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    tkSampleRegistryOptions options;
+    options.FileName = dir.filePath(QStringLiteral("registry.db"));
+    options.ReceiptCount = 600;   // more than a megabyte of invoices: the spool is written while they load
+    MakeSampleRegistry(options);
+    const TCurrentDirScope current(dir.path());
+    kSAFTPTController controller;
+    auto branches = controller.LoadBranches();
+    const QStringList before = Listing(dir.path());
+    for (const qint64 limit : {qint64(0), qint64(100000)}) {
+        SCOPED_TRACE(limit);
+        const TFileSizeLimit full(limit);
+        EXPECT_EQ(ErrorOf([&] { controller.Process(branches->Items(0), options.FirstDay, options.LastDay); }),
+                  QStringLiteral("Unable to write the file \"%1\": File too large")
+                      .arg(QDir(dir.path()).filePath(QStringLiteral(".SAFT-PT-XXXXXX.spool"))));
+        EXPECT_EQ(controller.FailedDocument(), QString());
+        EXPECT_EQ(Listing(dir.path()), before);
     }
 }
