@@ -1,6 +1,7 @@
 #include "uSAFTCheck.h"
 
 #include "Exception.h"
+#include "OutputFile.h"
 #include "RsaSha1.h"
 #include "uSAFTCheck_Checks.h"
 #include "uSAFTCheck_Files.h"
@@ -8,7 +9,6 @@
 #include "uSAFTCheck_Reader.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <cstdio>
 #include <optional>
@@ -101,9 +101,8 @@ QString AuditFileName(const tArguments& aArguments)
     return aArguments.Saft == kStandardInput ? QStringLiteral("(standard input)") : aArguments.Saft;
 }
 
-// The report goes beside its final name first, so that no one reads half of it. A failed write may show only
-// when the buffer is flushed, which QSaveFile::commit() does not check: the flush is checked before the file
-// is put in place, and a report that cannot be written whole is left out.
+// The report goes beside its final name first, so that no one reads half of it, and is put in place only
+// once it is whole on the disk.
 bool WriteReport(const tArguments& aArguments, kFindings& aFindings, qint64 aDocuments, QTextStream& aOut,
                  QTextStream& aErr)
 {
@@ -121,14 +120,21 @@ bool WriteReport(const tArguments& aArguments, kFindings& aFindings, qint64 aDoc
                     .arg(aOut.device() ? aOut.device()->errorString() : QString());
         return false;
     }
-    QSaveFile report(aArguments.Output);
-    const auto write = [&](const QByteArray& aLine) { return report.write(aLine) == aLine.size(); };
-    if (report.open(QIODevice::WriteOnly) && aFindings.WriteReport(write, name, aDocuments) && FlushWhole(report)
-        && report.commit())
+    try {
+        TOutputFile report(aArguments.Output);
+        report.Open();
+        aFindings.WriteReport(
+            [&report](const QByteArray& aLine) {
+                report.Write(aLine);
+                return true;
+            },
+            name, aDocuments);
+        report.Commit();
         return true;
-    aErr << QStringLiteral("saftcheck: the report \"%1\" cannot be written: %2\n")
-                .arg(aArguments.Output, report.errorString());
-    return false;
+    } catch (const Exception& e) {
+        aErr << QStringLiteral("saftcheck: the report cannot be written: %1\n").arg(e.Message());
+        return false;
+    }
 }
 
 int Check(const tArguments& aArguments, kFindings& aFindings, qint64& aDocuments, QTextStream& aErr)

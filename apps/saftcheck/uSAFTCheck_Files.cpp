@@ -1,5 +1,7 @@
 #include "uSAFTCheck_Files.h"
 
+#include "DiskWrite.h"
+
 #include <QFileDevice>
 
 QByteArray ReadUpTo(QIODevice& aDevice, qint64 aMaxSize)
@@ -14,22 +16,18 @@ QByteArray ReadUpTo(QIODevice& aDevice, qint64 aMaxSize)
     return bytes;
 }
 
-// A write that a full disk cuts short tells no reason; the attempt at the rest, which writes nothing, does.
-bool WriteWhole(QFileDevice& aFile, const QByteArray& aBytes)
-{
-    for (qint64 written = 0; written < aBytes.size();) {
-        const qint64 more = aFile.write(aBytes.constData() + written, aBytes.size() - written);
-        if (more <= 0)
-            return false;
-        written += more;
-    }
-    return FlushWhole(aFile);
-}
-
+namespace {
+// A failed flush may tell no reason; the attempt after it does.
 bool FlushWhole(QFileDevice& aFile)
 {
     if (aFile.flush())
         return true;
     aFile.flush();
     return false;
+}
+}
+
+bool WriteWhole(QFileDevice& aFile, const QByteArray& aBytes)
+{
+    return WriteFully(aFile, aBytes) && FlushWhole(aFile);
 }

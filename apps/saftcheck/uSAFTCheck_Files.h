@@ -13,5 +13,3 @@ QByteArray ReadUpTo(QIODevice& aDevice, qint64 aMaxSize);
 
 // Writes aBytes whole and flushes them to the file; false when that fails, with the reason in errorString().
 bool WriteWhole(QFileDevice& aFile, const QByteArray& aBytes);
-// Flushes what aFile buffers, as WriteWhole does.
-bool FlushWhole(QFileDevice& aFile);

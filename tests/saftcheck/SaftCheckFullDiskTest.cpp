@@ -1,6 +1,6 @@
 // A full disk is never a success: findings that temporary space cannot hold, and a report that cannot be
 // written whole, end in exit code 2 with a message, and no empty or partial report is put in place.
-#include "FileSizeLimit.h"
+#include "FileSystemSupport.h"
 #include "SaftCheckRun.h"
 #include "SmallAuditFile.h"
 #include "TestSupport.h"
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-tRun RunWithFileSizeLimit(rlim_t aBytes, const QStringList& aArguments)
+tRun RunWithFileSizeLimit(qint64 aBytes, const QStringList& aArguments)
 {
     const TFileSizeLimit limit(aBytes);
     return RunCheck(aArguments);
@@ -56,7 +56,8 @@ TEST(SaftCheckFullDisk, AReportThatCannotBeWrittenWholeIsAnError)
         }
         const tRun run = RunWithFileSizeLimit(16, {"--saft", audit, "--output", report});
         EXPECT_EQ(run.exitCode, 2) << earlier.toStdString();
-        EXPECT_TRUE(run.err.startsWith("saftcheck: the report \"" + report + "\" cannot be written: "))
+        EXPECT_TRUE(run.err.startsWith("saftcheck: the report cannot be written: Unable to write the file \"" + report
+                                       + "\": "))
             << run.err.toStdString();
         EXPECT_EQ(QFile::exists(report), !earlier.isEmpty());
         if (!earlier.isEmpty()) {

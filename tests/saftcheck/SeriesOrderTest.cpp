@@ -1,5 +1,5 @@
 // A series is checked in number order, whatever order the file lists it in.
-#include "FileSizeLimit.h"
+#include "FileSystemSupport.h"
 #include "uSAFTCheck_Findings.h"
 #include "uSAFTCheck_Series.h"
 
