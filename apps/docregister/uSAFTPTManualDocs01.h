@@ -119,6 +119,11 @@ private:
     QStringList fParameters;
 };
 
+// The packet as the operator's copy keeps it: the device's password and every free parameter whose name
+// speaks of a secret (a password, a PIN, a key, a token) masked, so that the copy is no second store of
+// the device's credentials.
+QByteArray MaskedPacketCopy(const QByteArray& aPacket);
+
 // A driver entry point: the packet in, the answer and the error text out (see DriverString.h for
 // who allocates and releases them); 0 is success.
 using tkFP_DriverMethod = int16_t(DRIVER_CALL*)(const char16_t* aXmlIn, char16_t** aXmlOut, char16_t** aErrorMessage);
@@ -196,13 +201,15 @@ public:
     static QString DriverFileName(const QString& aDriver);
 
     // Reads the document of that key from the back office, writes it as a receipt into a PRINTFR
-    // packet for the opened driver, keeps a copy of the packet (PacketCopyFileName) and hands it to
-    // the driver. True when the driver took it. A refusal is told to the user ("Error in Processing
-    // Receipt: " and the driver's text), and so is a document no longer there ("Document
-    // <neg>-<tdo>-<pdo>-<ndo> not found"): nothing is sent then. Database errors and a copy that
-    // cannot be written ("Unable to write the file <path>") raise before the driver is called.
+    // packet for the opened driver, keeps a masked copy of the packet (PacketCopyFileName,
+    // MaskedPacketCopy) and hands it to the driver. True when the driver took it. A refusal is told to
+    // the user ("Error in Processing Receipt: " and the driver's text), and so is a document no longer
+    // there ("Document <neg>-<tdo>-<pdo>-<ndo> not found"): nothing is sent then. Database errors and a
+    // copy that cannot be written whole ("Unable to write the file <path>: <reason>") raise before the
+    // driver is called.
     bool BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo);
-    // c:\temp\xml.xml on Windows, xml.xml in the temporary directory elsewhere.
+    // xml.xml in the program's log folder, written owner-only (WritePrivateFile); empty, and no copy
+    // kept, when the program has no application object and so no log.
     static QString PacketCopyFileName();
 
     TDBGrid* grdMain;

@@ -2,11 +2,11 @@
 #include "uSAFTPTManualDocs01.h"
 
 #include "Exception.h"
+#include "PrivateFile.h"
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <pugixml.hpp>
 #include <sstream>
 #include <vector>
@@ -160,27 +160,14 @@ void AddCashPayment(pugi::xml_node aReceipt, const tDataset& aHead, const tDatas
     Add(payment, "Currency", Text(aCurrency, "T_Valu_Cin"));
 }
 
-// The copy holds the device's password: it is written owner-only beside its name and renamed into
-// place, so that no reader ever sees it open to others or half-written.
-void SaveCopy(const QString& aFileName, const QByteArray& aText)
-{
-    QSaveFile file(aFileName);
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                         && file.write(aText) == aText.size() && file.commit();
-    if (!written)
-        throw Exception(QStringLiteral("Unable to write the file %1").arg(QDir::toNativeSeparators(aFileName)));
-}
-
 }
 
 QString TfrmMain::PacketCopyFileName()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("c:\\temp\\xml.xml");
-#else
-    return QDir::temp().filePath(QStringLiteral("xml.xml"));
-#endif
+    // The log folder is the user's own, wherever the application puts it; the shared temporary folder
+    // is everyone's.
+    const tTK_Application* app = TKApplication();
+    return app ? QDir(app->GetLogDirectory()).filePath(QStringLiteral("xml.xml")) : QString();
 }
 
 bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo)
@@ -235,7 +222,8 @@ bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const Q
     std::ostringstream text;
     doc.save(text, "", pugi::format_raw, pugi::encoding_utf8);
     const QByteArray packet = QByteArray::fromStdString(text.str());
-    SaveCopy(PacketCopyFileName(), packet);
+    if (const QString copy = PacketCopyFileName(); !copy.isEmpty())
+        WritePrivateFile(copy, MaskedPacketCopy(packet));
     if (!fPrintReceipt)
         throw Exception(QStringLiteral("Unable to find FiscalProcessor"));
     QString answer, error;

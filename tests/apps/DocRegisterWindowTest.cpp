@@ -40,7 +40,6 @@ protected:
     {
         ASSERT_TRUE(fDir.isValid());
         fCurrent.emplace(fDir.path());
-        qputenv("TMPDIR", QFile::encodeName(fDir.path()));
         qputenv("SAFT_WINDOWS_DIR", QFile::encodeName(fDir.path()));
         tkSampleBackOfficeOptions options;
         options.FileName = Path("bo.db");
@@ -52,12 +51,9 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(REF_FISCAL_DRIVER),
                                 TfrmMain::DriverFileName(QStringLiteral("RefFiscalDriver"))));
         fApplication = std::make_unique<tTK_Application>();
+        fApplication->ChangeLogDirectory(Path("logs"));
     }
-    void TearDown() override
-    {
-        qunsetenv("TMPDIR");
-        qunsetenv("SAFT_WINDOWS_DIR");
-    }
+    void TearDown() override { qunsetenv("SAFT_WINDOWS_DIR"); }
 
     QString Path(const char* aName) const { return fDir.filePath(QString::fromLatin1(aName)); }
 
@@ -266,14 +262,14 @@ TEST_F(DocRegisterWindowTest, AnErrorEndsThePassAndGivesTheWindowBack)
             QMetaObject::invokeMethod(&fForm, meanwhile, Qt::QueuedConnection);
             return;
         }
-        // The packet's copy cannot be written from now on: the temporary directory is a file.
-        QFile file(Path("gone"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        qputenv("TMPDIR", QFile::encodeName(file.fileName()));
+        // The packet's copy cannot be written from now on: a folder takes its name.
+        EXPECT_TRUE(QFile::remove(TfrmMain::PacketCopyFileName()));
+        EXPECT_TRUE(QDir().mkpath(TfrmMain::PacketCopyFileName()));
     };
     QMetaObject::invokeMethod(&fForm, meanwhile, Qt::QueuedConnection);
-    EXPECT_EQ(ErrorOf([&] { fForm.Button1Click(); }),
-              "Unable to write the file " + QDir::toNativeSeparators(Path("gone/xml.xml")));
+    EXPECT_TRUE(ErrorOf([&] {
+                    fForm.Button1Click();
+                }).startsWith("Unable to write the file " + QDir::toNativeSeparators(Path("logs/xml.xml")) + ": "));
     EXPECT_FALSE(during.fButton);
     EXPECT_FALSE(during.fBoxes);
     EXPECT_TRUE(during.fWaiting);
