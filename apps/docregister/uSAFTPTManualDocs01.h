@@ -191,14 +191,19 @@ public:
     void DestroyHeader();
     kVKDPacketHeader* PacketHeader() const { return fPacketHeader.get(); }
 
-    // Loads the driver library named by the configuration from the current directory and opens
-    // it; true with the driver's handle in Handle(). Otherwise the user is told why, and the
-    // driver of the last successful loading stays.
+    // Loads the driver library that FP= of Cfg_ParAddGPCsh names and opens it; true with the driver's
+    // handle in Handle(). The name must be a bare library name (no folder, no "..", no drive), and the
+    // library is looked for only in DriverFolders of the program's folder: whoever can write the
+    // configuration must not choose the code that every user runs. Otherwise the user is told why,
+    // nothing is loaded, and the driver of the last successful loading stays.
     bool LoadPrinterDriver();
     int32_t Handle() const { return fHandle; }
 
     // The driver's file: the configured name with the platform's library extension.
     static QString DriverFileName(const QString& aDriver);
+    // The folders a driver is loaded from, in order: the program's folder aProgramDir, then its drivers
+    // folder, <program folder>/../lib/saftpt/drivers on Linux and <program folder>\drivers on Windows.
+    static QStringList DriverFolders(const QString& aProgramDir);
 
     // Reads the document of that key from the back office, writes it as a receipt into a PRINTFR
     // packet for the opened driver, keeps a masked copy of the packet (PacketCopyFileName,

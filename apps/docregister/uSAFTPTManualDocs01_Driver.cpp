@@ -7,6 +7,7 @@
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <optional>
 #include <pugixml.hpp>
@@ -96,6 +97,22 @@ void FillConnection(kVKDConnection& c)
     c.SetReadTimeout(IntegerOr(MercaltoProxy->GetAdditionalParam(QStringLiteral("FPReadTimeout")), 2) * 1000);
 }
 
+// A name that leads nowhere but into the folder it is looked for in.
+bool IsBareLibraryName(const QString& aName)
+{
+    return !aName.contains(u'/') && !aName.contains(u'\\') && !aName.contains(u':') && !aName.contains(QChar(0))
+           && !aName.contains(QLatin1String(".."));
+}
+
+// The driver's library in the first of the folders that holds it; empty when none does.
+QString FindDriver(const QString& aFileName, const QStringList& aFolders)
+{
+    for (const QString& folder : aFolders)
+        if (const QFileInfo file(QDir(folder).filePath(aFileName)); file.isFile())
+            return QDir::toNativeSeparators(file.absoluteFilePath());
+    return {};
+}
+
 // The driver's handle in the answer of OPEN: the Handle element among its top-level elements.
 std::optional<int32_t> AnswerHandle(const QString& aXmlOut)
 {
@@ -137,12 +154,38 @@ QString TfrmMain::DriverFileName(const QString& aDriver)
 #endif
 }
 
+QStringList TfrmMain::DriverFolders(const QString& aProgramDir)
+{
+    const QDir program(aProgramDir);
+#ifdef Q_OS_WIN
+    const QString drivers = program.filePath(QStringLiteral("drivers"));
+#else
+    const QString drivers = program.filePath(QStringLiteral("../lib/saftpt/drivers"));
+#endif
+    return {QDir::toNativeSeparators(QDir::cleanPath(program.absolutePath())),
+            QDir::toNativeSeparators(QDir::cleanPath(drivers))};
+}
+
 bool TfrmMain::LoadPrinterDriver()
 {
     BuildHeader(QStringLiteral("OPEN"));
-    const QString file = DriverFileName(fPacketHeader->Driver());
-    if (fPacketHeader->Driver().isEmpty() || !QFileInfo(file).isFile()) {
+    const QString& driver = fPacketHeader->Driver();
+    if (driver.isEmpty()) {
         ShowUserMessage(let_error, QStringLiteral("Unable to find FiscalProcessor"));
+        return false;
+    }
+    const QStringList folders = DriverFolders(GetExeDir());
+    if (!IsBareLibraryName(driver)) {
+        ShowUserMessage(let_error,
+                        QStringLiteral("Cfg_ParAddGPCsh names the driver \"FP=%1\", which is no bare library "
+                                       "name: a driver is loaded by its name alone, from %2 or %3")
+                            .arg(driver, folders[0], folders[1]));
+        return false;
+    }
+    const QString file = FindDriver(DriverFileName(driver), folders);
+    if (file.isEmpty()) {
+        ShowUserMessage(let_error, QStringLiteral("Unable to find FiscalProcessor: %1 is in neither %2 nor %3")
+                                       .arg(DriverFileName(driver), folders[0], folders[1]));
         return false;
     }
     QString error;

@@ -17,8 +17,8 @@
 
 namespace {
 
-// The sample back office and the test driver in a folder that is the current and the temporary
-// directory while the test runs, the program's log in a folder of its own; the driver is opened.
+// The sample back office in a folder that is the current and the temporary directory while the test
+// runs, the program's log in a folder of its own; the test driver, beside the test program, is opened.
 class DocRegisterReceiptTest : public ::testing::Test
 {
 protected:
@@ -35,13 +35,12 @@ protected:
         options.WriteIniFile = false;
         options.Faulty = 2;
         MakeSampleBackOffice(options);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DRIVER), TfrmMain::DriverFileName(QStringLiteral("TestDriver"))));
         fProxy.SetDataSource(QStringLiteral("sqlite"));
         fProxy.SetDbName(options.FileName);
         ASSERT_TRUE(fProxy.Connect());
         MercaltoProxy = &fProxy;
         fProxy.ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval=:v where cvvar='Cfg_ParAddGPCsh'"),
-                                 {MakeSQLParam("v", "FP=TestDriver;FPLayout=R1;FPRefuse=MAN2024/1")});
+                                 {MakeSQLParam("v", "FP=testfiscaldriver;FPLayout=R1;FPRefuse=MAN2024/1")});
         fForm.ReadDocumentTypes();
         ASSERT_TRUE(fForm.LoadPrinterDriver());
     }
@@ -214,8 +213,6 @@ TEST_F(DocRegisterReceiptTest, ACopyThatCannotBeWrittenWholeStopsBeforeTheDriver
 
 TEST_F(DocRegisterReceiptTest, TheReferenceDriverTakesEveryWaitingDocumentButTheFaultyOnes)
 {
-    ASSERT_TRUE(
-        QFile::copy(QStringLiteral(REF_FISCAL_DRIVER), TfrmMain::DriverFileName(QStringLiteral("RefFiscalDriver"))));
     fProxy.ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval='FP=RefFiscalDriver;FPLayout=R1' "
                                             "where cvvar='Cfg_ParAddGPCsh'"));
     fProxy.GetConfiVar(QStringLiteral("Cfg_ParAddGPCsh"), true);

@@ -1,5 +1,5 @@
 // The document selection window, offscreen, on a sample back office with two documents the driver
-// refuses, and the reference driver in the current directory; and the program run in batch.
+// refuses, and the reference driver in the drivers folder; and the program run in batch.
 #include "DBGrid.h"
 #include "DocRegisterSupport.h"
 #include "ScriptedSqlServer.h"
@@ -48,8 +48,6 @@ protected:
         MakeSampleBackOffice(options);
         // The reference driver validates only when it is given no registry.
         Execute("update elcfv00f set cvval='FP=RefFiscalDriver;FPLayout=R1' where cvvar='Cfg_ParAddGPCsh'");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(REF_FISCAL_DRIVER),
-                                TfrmMain::DriverFileName(QStringLiteral("RefFiscalDriver"))));
         fApplication = std::make_unique<tTK_Application>();
         fApplication->ChangeLogDirectory(Path("logs"));
     }

@@ -23,8 +23,6 @@ protected:
         ASSERT_TRUE(fDir.isValid());
         Run(QStringLiteral(MAKE_SAMPLE_REGISTRY_EXE), {"--count", "50"}, 0);
         Run(QStringLiteral(MAKE_SAMPLE_BACKOFFICE_EXE), {"--faulty", "2", "--ini-dir", fDir.path()}, 0);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(REF_FISCAL_DRIVER),
-                                fDir.filePath(QFileInfo(QStringLiteral(REF_FISCAL_DRIVER)).fileName())));
     }
 
     tProgramRun Run(const QString& aProgram, const QStringList& aArguments, int aExitCode)
