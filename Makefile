@@ -65,9 +65,10 @@ registryadmin-demo: configure
 # The registration road on one machine, in a fresh folder: a sample registry and a sample back office
 # whose documents wait for registration, two of them faulty; docregister hands every waiting document to
 # the reference driver, which it loads from its drivers folder (where the build puts it) and which
-# registers it into the registry; then the store's year is exported and checked by saftcheck, as in the
-# demo above. docregister ends with "<n> sent, <m> refused" and exits 1 when the driver refused some, as it
-# must refuse the faulty two.
+# registers it into the registry. docregister runs twice, as a nightly run would over documents the back
+# office still lists: the second pass registers nothing twice. Each ends with "<n> registered, <n> already
+# registered, <n> refused" and exits 1, as the driver must refuse the faulty two. Then the store's year is
+# exported and checked by saftcheck, as in the demo above.
 DEMO_REGISTER_DIR = $(BIN)/demo-register
 
 demo-register: configure
@@ -77,10 +78,10 @@ demo-register: configure
 	@cd $(DEMO_REGISTER_DIR) && $(BIN)/tools/sampleregistry/make-sample-registry --count 200 >/dev/null
 	@cd $(DEMO_REGISTER_DIR) && $(BIN)/tools/samplebackoffice/make-sample-backoffice --faulty 2 \
 	  --registry $(DEMO_REGISTER_DIR)/sample-registry.db --ini-dir $(DEMO_REGISTER_DIR) >/dev/null
-	@cd $(DEMO_REGISTER_DIR) && { SAFT_WINDOWS_DIR=$(DEMO_REGISTER_DIR) QT_QPA_PLATFORM=offscreen \
-	  $(BIN)/apps/docregister/docregister /BATCH /ALL; status=$$?; \
-	  if [ $$status -ne 1 ]; then echo "docregister exited with $$status; the faulty documents must be refused" >&2; \
-	  exit 1; fi; }
+	@cd $(DEMO_REGISTER_DIR) && for pass in first second; do SAFT_WINDOWS_DIR=$(DEMO_REGISTER_DIR) \
+	  QT_QPA_PLATFORM=offscreen $(BIN)/apps/docregister/docregister /BATCH /ALL; status=$$?; \
+	  if [ $$status -ne 1 ]; then echo "docregister exited with $$status in its $$pass pass; the faulty documents" \
+	  "must be refused" >&2; exit 1; fi; done
 	@cd $(DEMO_REGISTER_DIR) && $(BIN)/apps/auditexport/auditexport /BATCH /STORE=001 /YEAR=2024
 	@cd $(DEMO_REGISTER_DIR) && { $(BIN)/apps/saftcheck/saftcheck --saft $(DEMO_FILE) --output saftcheck-report.txt \
 	  --publicKey _PTPublicKey.pem; status=$$?; head -n 1 saftcheck-report.txt; exit $$status; }

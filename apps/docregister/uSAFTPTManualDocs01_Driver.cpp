@@ -113,19 +113,6 @@ QString FindDriver(const QString& aFileName, const QStringList& aFolders)
     return {};
 }
 
-// The driver's handle in the answer of OPEN: the Handle element among its top-level elements.
-std::optional<int32_t> AnswerHandle(const QString& aXmlOut)
-{
-    pugi::xml_document doc;
-    const QByteArray text = (QStringLiteral("<Root>") + aXmlOut + QStringLiteral("</Root>")).toUtf8();
-    if (!doc.load_buffer(text.constData(), size_t(text.size())))
-        return std::nullopt;
-    const pugi::xml_node handle = doc.child("Root").child("Handle");
-    bool ok = false;
-    const int32_t value = QString::fromUtf8(handle.text().get()).trimmed().toInt(&ok);
-    return handle && ok ? std::optional<int32_t>(value) : std::nullopt;
-}
-
 }
 
 void TfrmMain::BuildHeader(const QString& aMethod)
@@ -210,8 +197,9 @@ bool TfrmMain::LoadPrinterDriver()
         ShowUserMessage(let_error, error.isEmpty() ? QStringLiteral("FiscalProcessor error %1").arg(result) : error);
         return false;
     }
-    const std::optional<int32_t> handle = AnswerHandle(answer);
-    if (!handle) {
+    bool numeric = false;
+    const int32_t handle = DriverAnswerElement(answer, "Handle").value_or(QString()).toInt(&numeric);
+    if (!numeric) {
         ShowUserMessage(let_error, QStringLiteral("Invalid answer from FiscalProcessor: no Handle"));
         return false;
     }
@@ -219,8 +207,23 @@ bool TfrmMain::LoadPrinterDriver()
     fOpenDriver = entries[0];
     fPrintReceipt = entries[1];
     fCloseDriver = entries[2];
-    fHandle = *handle;
+    fHandle = handle;
+    fValidating =
+        DriverAnswerElement(answer, "Mode").value_or(QString()).compare(QLatin1String("VALIDATE"), Qt::CaseInsensitive)
+        == 0;
     return true;
+}
+
+std::optional<QString> DriverAnswerElement(const QString& aXmlOut, const char* aName)
+{
+    pugi::xml_document doc;
+    const QByteArray text = (QStringLiteral("<Root>") + aXmlOut + QStringLiteral("</Root>")).toUtf8();
+    if (!doc.load_buffer(text.constData(), size_t(text.size())))
+        return std::nullopt;
+    const pugi::xml_node element = doc.child("Root").child(aName);
+    if (!element)
+        return std::nullopt;
+    return QString::fromUtf8(element.text().get()).trimmed();
 }
 
 int16_t CallDriver(tkFP_DriverMethod aMethod, const QString& aXmlIn, QString& aXmlOut, QString& aErrorMessage)

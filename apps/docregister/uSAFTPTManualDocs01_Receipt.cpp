@@ -170,7 +170,7 @@ QString TfrmMain::PacketCopyFileName()
     return app ? QDir(app->GetLogDirectory()).filePath(QStringLiteral("xml.xml")) : QString();
 }
 
-bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo)
+tkDocumentOutcome TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo)
 {
     const QStringList key = {SqlStr(aNeg), SqlStr(aTDo), SqlStr(aPDo), SqlInt(aNDo)};
     const tDataset head =
@@ -183,7 +183,7 @@ bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const Q
     // Listed when the window opened, gone since: a receipt of empty values must never reach the driver.
     if (head->Eof()) {
         ShowUserMessage(let_error, QStringLiteral("Document %1-%2-%3-%4 not found").arg(aNeg, aTDo, aPDo).arg(aNDo));
-        return false;
+        return do_Refused;
     }
     const tDataset store = MercaltoProxy->Get(nt_anmag, {aNeg});
     const tDataset company = MercaltoProxy->Get(nt_ansoc, {Text(store, "AGSOC")});
@@ -232,7 +232,10 @@ bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const Q
         ShowUserMessage(let_error,
                         QStringLiteral("Error in Processing Receipt: ")
                             + (error.isEmpty() ? QStringLiteral("FiscalProcessor error %1").arg(result) : error));
-        return false;
+        return do_Refused;
     }
-    return true;
+    if (fValidating)
+        return do_Validated;
+    const QString earlier = DriverAnswerElement(answer, "AlreadyRegistered").value_or(QString());
+    return earlier.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? do_AlreadyRegistered : do_Registered;
 }

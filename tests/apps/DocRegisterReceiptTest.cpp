@@ -211,21 +211,22 @@ TEST_F(DocRegisterReceiptTest, ACopyThatCannotBeWrittenWholeStopsBeforeTheDriver
     EXPECT_TRUE(fMessages.Messages().empty()) << "the driver, which refuses this one, was never called";
 }
 
-TEST_F(DocRegisterReceiptTest, TheReferenceDriverTakesEveryWaitingDocumentButTheFaultyOnes)
+TEST_F(DocRegisterReceiptTest, TheValidatingReferenceDriverTakesEveryWaitingDocumentButTheFaultyOnes)
 {
-    fProxy.ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval='FP=RefFiscalDriver;FPLayout=R1' "
-                                            "where cvvar='Cfg_ParAddGPCsh'"));
+    fProxy.ExecuteSQLCommand(
+        QStringLiteral("update elcfv00f set cvval='FP=RefFiscalDriver;FPLayout=R1;FPMode=VALIDATE' "
+                       "where cvvar='Cfg_ParAddGPCsh'"));
     fProxy.GetConfiVar(QStringLiteral("Cfg_ParAddGPCsh"), true);
     ASSERT_TRUE(fForm.LoadPrinterDriver()) << fMessages.Messages().back().second.toStdString();
     const struct
     {
         const char* fType;
         int fNumber;
-        bool fTaken;
-    } documents[] = {{"FRM", 1, true}, {"NCM", 1, true},    {"FRD", 1, true},
-                     {"NCD", 1, true}, {"FRM", 100, false}, {"FRD", 101, false}};
+        tkDocumentOutcome fOutcome;
+    } documents[] = {{"FRM", 1, do_Validated}, {"NCM", 1, do_Validated}, {"FRD", 1, do_Validated},
+                     {"NCD", 1, do_Validated}, {"FRM", 100, do_Refused}, {"FRD", 101, do_Refused}};
     for (const auto& d : documents)
-        EXPECT_EQ(fForm.BuildReceiptXml("001", d.fType, "2024", d.fNumber), d.fTaken) << d.fType << d.fNumber;
+        EXPECT_EQ(fForm.BuildReceiptXml("001", d.fType, "2024", d.fNumber), d.fOutcome) << d.fType << d.fNumber;
     ASSERT_EQ(fMessages.Messages().size(), 2u);
     EXPECT_EQ(fMessages.Messages()[0].second,
               QStringLiteral("Error in Processing Receipt: Receipt not valid: lines 3.29, taxes 3.29 and payments "
