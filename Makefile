@@ -63,10 +63,12 @@ registryadmin-demo: configure
 	@cd $(DEMO_DIR) && $(abspath $(BUILD_DIR))/apps/registryadmin/registryadmin /DS=sqlite /DB=sample-registry.db
 
 # The registration road on one machine, in a fresh folder: a sample registry and a sample back office
-# whose documents wait for registration, two of them faulty, with the reference driver beside them;
-# docregister hands every waiting document to the driver, which registers it into the registry; then
-# the store's year is exported and checked by saftcheck, as in the demo above. docregister ends with
-# "<n> sent, <m> refused" and exits 1 when the driver refused some, as it must refuse the faulty two.
+# whose documents wait for registration, two of them faulty; docregister hands every waiting document to
+# the reference driver, which it loads from its drivers folder (where the build puts it) and which
+# registers it into the registry. docregister runs twice, as a nightly run would over documents the back
+# office still lists: the second pass registers nothing twice. Each ends with "<n> registered, <n> already
+# registered, <n> refused" and exits 1, as the driver must refuse the faulty two. Then the store's year is
+# exported and checked by saftcheck, as in the demo above.
 DEMO_REGISTER_DIR = $(BIN)/demo-register
 
 demo-register: configure
@@ -76,18 +78,18 @@ demo-register: configure
 	@cd $(DEMO_REGISTER_DIR) && $(BIN)/tools/sampleregistry/make-sample-registry --count 200 >/dev/null
 	@cd $(DEMO_REGISTER_DIR) && $(BIN)/tools/samplebackoffice/make-sample-backoffice --faulty 2 \
 	  --registry $(DEMO_REGISTER_DIR)/sample-registry.db --ini-dir $(DEMO_REGISTER_DIR) >/dev/null
-	@cp $(BIN)/tools/reffiscaldriver/RefFiscalDriver.so $(DEMO_REGISTER_DIR)/
-	@cd $(DEMO_REGISTER_DIR) && { SAFT_WINDOWS_DIR=$(DEMO_REGISTER_DIR) QT_QPA_PLATFORM=offscreen \
-	  $(BIN)/apps/docregister/docregister /BATCH /ALL; status=$$?; \
-	  if [ $$status -ne 1 ]; then echo "docregister exited with $$status; the faulty documents must be refused" >&2; \
-	  exit 1; fi; }
+	@cd $(DEMO_REGISTER_DIR) && for pass in first second; do SAFT_WINDOWS_DIR=$(DEMO_REGISTER_DIR) \
+	  QT_QPA_PLATFORM=offscreen $(BIN)/apps/docregister/docregister /BATCH /ALL; status=$$?; \
+	  if [ $$status -ne 1 ]; then echo "docregister exited with $$status in its $$pass pass; the faulty documents" \
+	  "must be refused" >&2; exit 1; fi; done
 	@cd $(DEMO_REGISTER_DIR) && $(BIN)/apps/auditexport/auditexport /BATCH /STORE=001 /YEAR=2024
 	@cd $(DEMO_REGISTER_DIR) && { $(BIN)/apps/saftcheck/saftcheck --saft $(DEMO_FILE) --output saftcheck-report.txt \
 	  --publicKey _PTPublicKey.pem; status=$$?; head -n 1 saftcheck-report.txt; exit $$status; }
 
-# docregister in a folder of its own: the sample back office (with two documents a driver refuses), its
-# mer.ini, which the program finds there through SAFT_WINDOWS_DIR, and the reference driver, which registers
-# into the demo registry. The back office and the registry are made when missing.
+# docregister in a folder of its own: the sample back office (with two documents a driver refuses) and its
+# mer.ini, which the program finds there through SAFT_WINDOWS_DIR; the reference driver, loaded from the
+# program's drivers folder, registers into the demo registry. The back office and the registry are made
+# when missing.
 DOCREGISTER_DIR = $(DEMO_DIR)/docregister
 
 docregister-folder: configure
@@ -96,7 +98,6 @@ docregister-folder: configure
 	@cd $(DEMO_DIR) && { test -f sample-registry.db || $(BIN)/tools/sampleregistry/make-sample-registry; }
 	@cd $(DOCREGISTER_DIR) && { test -f sample-backoffice.db || $(BIN)/tools/samplebackoffice/make-sample-backoffice \
 	  --registry $(DEMO_DIR)/sample-registry.db --faulty 2 --ini-dir $(DOCREGISTER_DIR); }
-	@cp $(BIN)/tools/reffiscaldriver/RefFiscalDriver.so $(DOCREGISTER_DIR)/
 
 # The document selection window on the sample back office.
 docregister-demo: docregister-folder

@@ -22,3 +22,16 @@ function(saft_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SAFT_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-suppressions.txt"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# saft_drivers_dir(<variable> <program folder>)
+# The drivers folder docregister loads fiscal processor drivers from besides its own folder:
+# <program folder>/../lib/saftpt/drivers on Linux (an installed program keeps libraries under lib/),
+# <program folder>/drivers on Windows. The build tree keeps the same layout, so that the demos and tests
+# load the reference driver from where a shop's driver lies.
+function(saft_drivers_dir variable program_dir)
+  if(WIN32)
+    set(${variable} "$<PATH:NORMAL_PATH,${program_dir}/drivers>" PARENT_SCOPE)
+  else()
+    set(${variable} "$<PATH:NORMAL_PATH,${program_dir}/../lib/saftpt/drivers>" PARENT_SCOPE)
+  endif()
+endfunction()

@@ -3,16 +3,19 @@
 #include <QString>
 
 // The strings that cross between a program and a driver library loaded at run time: zero-terminated
-// UTF-16. On Windows they are BSTRs (SysAllocString, SysFreeString) and the entry points use the
-// stdcall convention; elsewhere the side that hands a string over allocates it with malloc and the
-// side that receives it releases it with free.
+// UTF-16. On Windows they are BSTRs (SysAllocStringLen, SysFreeString) and the entry points use the
+// stdcall convention; elsewhere they are allocated with malloc and released with free. The caller owns
+// every string of a call: it allocates the input, which the driver only reads, and releases it once the
+// call returns; the driver allocates each output it fills, and the caller releases those too, whatever
+// the call answered.
 #ifdef _WIN32
 #define DRIVER_CALL __stdcall
 #else
 #define DRIVER_CALL
 #endif
 
-// A new string holding aText, for the other side to release; null when memory runs out.
+// A new string holding aText, to be released with DriverStringFree by the caller of the call it crosses;
+// null when memory runs out.
 char16_t* DriverStringAlloc(const QString& aText);
 void DriverStringFree(char16_t* aText);
 // The text of a string received; a null string reads empty.

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -87,6 +88,8 @@ void TfrmMain::BuildLayout()
     grdMain->SetDataSource(&fDataSource);
     grdMain->CanEditCell = [this](int aRow, int aCol) { return grdMainCanEditCell(aRow, aCol); };
     grdMain->CheckBoxClick = [this](int aRow, bool aState) { grdMainCheckBoxClick(0, aRow, aState); };
+    lblPass = new QLabel(this);
+    lblPass->setObjectName(QStringLiteral("lblPass"));
     Button1 = new QPushButton(QStringLiteral("Process"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
@@ -109,12 +112,14 @@ void TfrmMain::resizeEvent(QResizeEvent* aEvent)
     PlaceControls();
 }
 
-// The grid keeps its distance to every side and the button to the bottom right corner.
+// The grid keeps its distance to every side and the button to the bottom right corner; the counts of the
+// last pass take the rest of the button's row.
 void TfrmMain::PlaceControls()
 {
     const int buttonTop = height() - kGap - kButtonHeight;
     grdMain->setGeometry(kGap, kGap, width() - 2 * kGap, buttonTop - 2 * kGap);
     Button1->setGeometry(width() - kGap - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
+    lblPass->setGeometry(kGap, buttonTop, width() - 3 * kGap - kButtonWidth, kButtonHeight);
 }
 
 // Enter presses "Process", as the form's default button: the controls leave that key to the form.
@@ -219,9 +224,11 @@ void TfrmMain::Button1Click()
     if (fProcessing)
         return;
     fLastPass = {};
+    lblPass->clear();
     if (!LoadPrinterDriver())
         return;
     fLastPass.Opened = true;
+    fLastPass.Validating = fValidating;
     // Nobody sees a wait window in a batch run.
     tTK_Application* app = TKApplication();
     tTK_Wait* wait = app && !app->IsBatch() ? &app->Wait() : nullptr;
@@ -239,28 +246,48 @@ void TfrmMain::Button1Click()
         fProcessing = false;
         Button1->setEnabled(true);
         grdMain->RefreshCells();
+        lblPass->setText(PassSummary(fLastPass));
     });
     for (int row = 0; row < fDataSource.GridRowCount(); ++row) {
         if (grdMain->CheckBoxState(row)) {
             grdMain->SetCurrentRow(row);
-            if (SendCurrentDocument()) {
-                ++fLastPass.Sent;
-                // Registered: a second press must not send it again.
+            const tkDocumentOutcome outcome = SendCurrentDocument();
+            Count(outcome);
+            if (outcome != do_Refused) {
+                // Taken: a second press must not send it again.
                 grdMain->SetCheckBoxState(row, false);
                 grdMain->SelectRow(row, false);
                 grdMain->SetCheckBoxState(TDBGrid::HeaderRow, false);
-            } else {
-                ++fLastPass.Refused;
             }
         }
         QCoreApplication::processEvents();
     }
 }
 
-bool TfrmMain::SendCurrentDocument()
+void TfrmMain::Count(tkDocumentOutcome aOutcome)
+{
+    switch (aOutcome) {
+    case do_Refused: ++fLastPass.Refused; break;
+    case do_Registered: ++fLastPass.Registered; break;
+    case do_AlreadyRegistered: ++fLastPass.AlreadyRegistered; break;
+    case do_Validated: ++fLastPass.Validated; break;
+    }
+}
+
+tkDocumentOutcome TfrmMain::SendCurrentDocument()
 {
     const tTK_MercaltoDataset& d = *fDataSet;
     return BuildReceiptXml(
         d.FieldByName(QStringLiteral("dtneg")).AsString(), d.FieldByName(QStringLiteral("dttdo")).AsString(),
         d.FieldByName(QStringLiteral("dtpdo")).AsString(), d.FieldByName(QStringLiteral("dtndo")).AsInteger());
+}
+
+QString PassSummary(const tkPassResult& aPass)
+{
+    if (aPass.Validating)
+        return QStringLiteral("%1 validated, not registered, %2 refused").arg(aPass.Validated).arg(aPass.Refused);
+    return QStringLiteral("%1 registered, %2 already registered, %3 refused")
+        .arg(aPass.Registered)
+        .arg(aPass.AlreadyRegistered)
+        .arg(aPass.Refused);
 }

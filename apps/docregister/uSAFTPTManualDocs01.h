@@ -14,7 +14,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+class QLabel;
 class QPushButton;
 class TDBGrid;
 class TLibrary;
@@ -119,6 +121,11 @@ private:
     QStringList fParameters;
 };
 
+// The packet as the operator's copy keeps it: the device's password and every free parameter whose name
+// speaks of a secret (a password, a PIN, a key, a token) masked, so that the copy is no second store of
+// the device's credentials.
+QByteArray MaskedPacketCopy(const QByteArray& aPacket);
+
 // A driver entry point: the packet in, the answer and the error text out (see DriverString.h for
 // who allocates and releases them); 0 is success.
 using tkFP_DriverMethod = int16_t(DRIVER_CALL*)(const char16_t* aXmlIn, char16_t** aXmlOut, char16_t** aErrorMessage);
@@ -134,13 +141,30 @@ struct tkTax
     Currency TotalAmount;
 };
 
+// The top-level element aName of a driver's answer, which may hold several, as trimmed text; nothing when
+// the answer holds no such element or is no XML.
+std::optional<QString> DriverAnswerElement(const QString& aXmlOut, const char* aName);
+
+// What the driver did with a document handed to it: the driver's answer tells a document it registered
+// before (AlreadyRegistered true) from one it registers now, and the answer of its opening a driver that
+// only validates (Mode VALIDATE).
+enum tkDocumentOutcome { do_Refused, do_Registered, do_AlreadyRegistered, do_Validated };
+
 // What the last press of "Process" did.
 struct tkPassResult
 {
-    bool Opened = false;   // the driver was loaded and opened
-    int Sent = 0;          // documents the driver took
-    int Refused = 0;       // documents the driver refused, or gone from the back office
+    bool Opened = false;         // the driver was loaded and opened
+    bool Validating = false;     // the driver only validates: nothing is registered
+    int Registered = 0;          // documents registered by this pass
+    int AlreadyRegistered = 0;   // documents registered before, answered with their number
+    int Validated = 0;           // documents a validating driver took
+    int Refused = 0;             // documents the driver refused, or gone from the back office
 };
+
+// The counts of a pass, as the window shows them and a batch run ends with: "<n> registered, <n> already
+// registered, <n> refused", or "<n> validated, not registered, <n> refused" from a driver that only
+// validates.
+QString PassSummary(const tkPassResult& aPass);
 
 // The document selection window: lists the back office's hand-written and data-recovery documents
 // waiting for registration and registers the ticked ones through the driver. The back-office proxy
@@ -175,7 +199,8 @@ public:
     void grdMainCheckBoxClick(int aCol, int aRow, bool aState);
     // "Process": opens the driver and hands it the documents of the ticked rows, top to bottom. A
     // document the driver took is unticked at once. "Process" and the boxes are disabled while the
-    // pass runs. An exception ends the pass and reaches the caller; the rows not reached stay ticked.
+    // pass runs; at its end lblPass shows its counts (PassSummary). An exception ends the pass and
+    // reaches the caller; the rows not reached stay ticked.
     void Button1Click();
     const tkPassResult& LastPass() const { return fLastPass; }
     bool Processing() const { return fProcessing; }
@@ -186,27 +211,37 @@ public:
     void DestroyHeader();
     kVKDPacketHeader* PacketHeader() const { return fPacketHeader.get(); }
 
-    // Loads the driver library named by the configuration from the current directory and opens
-    // it; true with the driver's handle in Handle(). Otherwise the user is told why, and the
-    // driver of the last successful loading stays.
+    // Loads the driver library that FP= of Cfg_ParAddGPCsh names and opens it; true with the driver's
+    // handle in Handle(), and in Validating() whether its answer says that it only validates. The name
+    // must be a bare library name (no folder, no "..", no drive), and the library is looked for only in
+    // DriverFolders of the program's folder: whoever can write the configuration must not choose the
+    // code that every user runs. Otherwise the user is told why, nothing is loaded, and the driver of
+    // the last successful loading stays.
     bool LoadPrinterDriver();
     int32_t Handle() const { return fHandle; }
+    bool Validating() const { return fValidating; }
 
     // The driver's file: the configured name with the platform's library extension.
     static QString DriverFileName(const QString& aDriver);
+    // The folders a driver is loaded from, in order: the program's folder aProgramDir, then its drivers
+    // folder, <program folder>/../lib/saftpt/drivers on Linux and <program folder>\drivers on Windows.
+    static QStringList DriverFolders(const QString& aProgramDir);
 
     // Reads the document of that key from the back office, writes it as a receipt into a PRINTFR
-    // packet for the opened driver, keeps a copy of the packet (PacketCopyFileName) and hands it to
-    // the driver. True when the driver took it. A refusal is told to the user ("Error in Processing
-    // Receipt: " and the driver's text), and so is a document no longer there ("Document
-    // <neg>-<tdo>-<pdo>-<ndo> not found"): nothing is sent then. Database errors and a copy that
-    // cannot be written ("Unable to write the file <path>") raise before the driver is called.
-    bool BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo);
-    // c:\temp\xml.xml on Windows, xml.xml in the temporary directory elsewhere.
+    // packet for the opened driver, keeps a masked copy of the packet (PacketCopyFileName,
+    // MaskedPacketCopy) and hands it to the driver; answers what the driver did. A refusal is told to
+    // the user ("Error in Processing Receipt: " and the driver's text), and so is a document no longer
+    // there ("Document <neg>-<tdo>-<pdo>-<ndo> not found"): nothing is sent then. Database errors and a
+    // copy that cannot be written whole ("Unable to write the file <path>: <reason>") raise before the
+    // driver is called.
+    tkDocumentOutcome BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo);
+    // xml.xml in the program's log folder, written owner-only (WritePrivateFile); empty, and no copy
+    // kept, when the program has no application object and so no log.
     static QString PacketCopyFileName();
 
     TDBGrid* grdMain;
     QPushButton* Button1;
+    QLabel* lblPass;
 
 protected:
     void resizeEvent(QResizeEvent* aEvent) override;
@@ -216,8 +251,9 @@ protected:
 private:
     void BuildLayout();
     void PlaceControls();
-    // Sends the document of the current record; true when the driver took it.
-    bool SendCurrentDocument();
+    // Sends the document of the current record.
+    tkDocumentOutcome SendCurrentDocument();
+    void Count(tkDocumentOutcome aOutcome);
 
     std::unique_ptr<tTK_MercaltoProxy> fProxy;
     std::unique_ptr<tTK_MercaltoDataset> fDataSet;
@@ -228,6 +264,7 @@ private:
     tkFP_DriverMethod fCloseDriver = nullptr;
     std::unique_ptr<kVKDPacketHeader> fPacketHeader;
     int32_t fHandle = 0;
+    bool fValidating = false;
     QString fTdoFatMan;
     QString fTdoCrNMan;
     QString fTdoFatRec;

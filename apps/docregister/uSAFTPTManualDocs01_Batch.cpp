@@ -51,16 +51,20 @@ bool RunsWithoutWindow(const QStringList& aArguments)
 
 QString BatchUsage()
 {
-    return QStringLiteral("Usage: docregister /BATCH /ALL [/U=<user>] [/ENV=<environment>] [/LOC]\n"
-                          "\n"
-                          "Registers every hand-written and data-recovery document that waits for registration in the\n"
-                          "back office named by mer.ini, through the fiscal processor driver of its configuration,\n"
-                          "which is loaded from the current directory. Messages go to standard error and to the log;\n"
-                          "the last line says how many documents were sent and how many refused.\n"
-                          "Without /BATCH the program opens its window.\n"
-                          "\n"
-                          "Exit codes: 0 every document sent, 1 a document refused or the run failed, 2 the command\n"
-                          "line is wrong.\n");
+    return QStringLiteral(
+        "Usage: docregister /BATCH /ALL [/U=<user>] [/ENV=<environment>] [/LOC]\n"
+        "\n"
+        "Registers every hand-written and data-recovery document that waits for registration in the\n"
+        "back office named by mer.ini, through the fiscal processor driver of its configuration,\n"
+        "loaded by its bare name from the program's folder or its drivers folder. Messages go to\n"
+        "standard error and to the log. The last line counts the documents the driver registered,\n"
+        "those it had registered before (a run over them again registers nothing twice) and those\n"
+        "it refused: \"<n> registered, <n> already registered, <n> refused\"; a driver that only\n"
+        "validates ends it \"<n> validated, not registered, <n> refused\".\n"
+        "Without /BATCH the program opens its window.\n"
+        "\n"
+        "Exit codes: 0 every document registered, now or before; 1 a document refused or the run\n"
+        "failed; 2 the command line is wrong; 3 the driver only validates: nothing was registered.\n");
 }
 
 QString BatchCommandLineError(const QStringList& aArguments)
@@ -87,6 +91,8 @@ int RunBatchRegistration(TfrmMain& aForm, QTextStream& aOut)
         }
     }
     const tkPassResult& pass = aForm.LastPass();
-    aOut << pass.Sent << " sent, " << pass.Refused << " refused" << Qt::endl;
-    return aForm.Loaded() && pass.Opened && pass.Refused == 0 && !ended ? be_Done : be_Failed;
+    aOut << PassSummary(pass) << Qt::endl;
+    if (!aForm.Loaded() || !pass.Opened || pass.Refused > 0 || ended)
+        return be_Failed;
+    return pass.Validating ? be_Validated : be_Done;
 }

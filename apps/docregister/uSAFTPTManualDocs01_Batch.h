@@ -9,7 +9,7 @@ class QTextStream;
 class TfrmMain;
 
 // Exit codes of a batch run.
-enum tkBatchExit { be_Done = 0, be_Failed = 1, be_BadCommandLine = 2 };
+enum tkBatchExit { be_Done = 0, be_Failed = 1, be_BadCommandLine = 2, be_Validated = 3 };
 
 // The arguments after the program name, as the system gives them.
 QStringList CommandLineArguments(int argc, char** argv);
@@ -21,8 +21,9 @@ QString BatchUsage();
 // What is wrong with a batch command line; empty when nothing is.
 QString BatchCommandLineError(const QStringList& aArguments);
 
-// Ticks every listed document of the started window and runs one pass. The last line of aOut is
-// "<n> sent, <m> refused". be_Done when the driver took every document (none listed included),
-// be_Failed when the list could not be read, the driver could not be opened, it refused a
-// document or an error ended the pass.
+// Ticks every listed document of the started window and runs one pass. The last line of aOut is the
+// pass's PassSummary. be_Done when every document is registered, by this pass or before (none listed
+// included); be_Failed when the list could not be read, the driver could not be opened, it refused a
+// document or an error ended the pass; otherwise be_Validated when the driver only validates, so that
+// nothing was registered.
 int RunBatchRegistration(TfrmMain& aForm, QTextStream& aOut);

@@ -7,6 +7,7 @@
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <optional>
 #include <pugixml.hpp>
@@ -96,17 +97,20 @@ void FillConnection(kVKDConnection& c)
     c.SetReadTimeout(IntegerOr(MercaltoProxy->GetAdditionalParam(QStringLiteral("FPReadTimeout")), 2) * 1000);
 }
 
-// The driver's handle in the answer of OPEN: the Handle element among its top-level elements.
-std::optional<int32_t> AnswerHandle(const QString& aXmlOut)
+// A name that leads nowhere but into the folder it is looked for in.
+bool IsBareLibraryName(const QString& aName)
 {
-    pugi::xml_document doc;
-    const QByteArray text = (QStringLiteral("<Root>") + aXmlOut + QStringLiteral("</Root>")).toUtf8();
-    if (!doc.load_buffer(text.constData(), size_t(text.size())))
-        return std::nullopt;
-    const pugi::xml_node handle = doc.child("Root").child("Handle");
-    bool ok = false;
-    const int32_t value = QString::fromUtf8(handle.text().get()).trimmed().toInt(&ok);
-    return handle && ok ? std::optional<int32_t>(value) : std::nullopt;
+    return !aName.contains(u'/') && !aName.contains(u'\\') && !aName.contains(u':') && !aName.contains(QChar(0))
+           && !aName.contains(QLatin1String(".."));
+}
+
+// The driver's library in the first of the folders that holds it; empty when none does.
+QString FindDriver(const QString& aFileName, const QStringList& aFolders)
+{
+    for (const QString& folder : aFolders)
+        if (const QFileInfo file(QDir(folder).filePath(aFileName)); file.isFile())
+            return QDir::toNativeSeparators(file.absoluteFilePath());
+    return {};
 }
 
 }
@@ -137,12 +141,38 @@ QString TfrmMain::DriverFileName(const QString& aDriver)
 #endif
 }
 
+QStringList TfrmMain::DriverFolders(const QString& aProgramDir)
+{
+    const QDir program(aProgramDir);
+#ifdef Q_OS_WIN
+    const QString drivers = program.filePath(QStringLiteral("drivers"));
+#else
+    const QString drivers = program.filePath(QStringLiteral("../lib/saftpt/drivers"));
+#endif
+    return {QDir::toNativeSeparators(QDir::cleanPath(program.absolutePath())),
+            QDir::toNativeSeparators(QDir::cleanPath(drivers))};
+}
+
 bool TfrmMain::LoadPrinterDriver()
 {
     BuildHeader(QStringLiteral("OPEN"));
-    const QString file = DriverFileName(fPacketHeader->Driver());
-    if (fPacketHeader->Driver().isEmpty() || !QFileInfo(file).isFile()) {
+    const QString& driver = fPacketHeader->Driver();
+    if (driver.isEmpty()) {
         ShowUserMessage(let_error, QStringLiteral("Unable to find FiscalProcessor"));
+        return false;
+    }
+    const QStringList folders = DriverFolders(GetExeDir());
+    if (!IsBareLibraryName(driver)) {
+        ShowUserMessage(let_error,
+                        QStringLiteral("Cfg_ParAddGPCsh names the driver \"FP=%1\", which is no bare library "
+                                       "name: a driver is loaded by its name alone, from %2 or %3")
+                            .arg(driver, folders[0], folders[1]));
+        return false;
+    }
+    const QString file = FindDriver(DriverFileName(driver), folders);
+    if (file.isEmpty()) {
+        ShowUserMessage(let_error, QStringLiteral("Unable to find FiscalProcessor: %1 is in neither %2 nor %3")
+                                       .arg(DriverFileName(driver), folders[0], folders[1]));
         return false;
     }
     QString error;
@@ -167,8 +197,9 @@ bool TfrmMain::LoadPrinterDriver()
         ShowUserMessage(let_error, error.isEmpty() ? QStringLiteral("FiscalProcessor error %1").arg(result) : error);
         return false;
     }
-    const std::optional<int32_t> handle = AnswerHandle(answer);
-    if (!handle) {
+    bool numeric = false;
+    const int32_t handle = DriverAnswerElement(answer, "Handle").value_or(QString()).toInt(&numeric);
+    if (!numeric) {
         ShowUserMessage(let_error, QStringLiteral("Invalid answer from FiscalProcessor: no Handle"));
         return false;
     }
@@ -176,8 +207,23 @@ bool TfrmMain::LoadPrinterDriver()
     fOpenDriver = entries[0];
     fPrintReceipt = entries[1];
     fCloseDriver = entries[2];
-    fHandle = *handle;
+    fHandle = handle;
+    fValidating =
+        DriverAnswerElement(answer, "Mode").value_or(QString()).compare(QLatin1String("VALIDATE"), Qt::CaseInsensitive)
+        == 0;
     return true;
+}
+
+std::optional<QString> DriverAnswerElement(const QString& aXmlOut, const char* aName)
+{
+    pugi::xml_document doc;
+    const QByteArray text = (QStringLiteral("<Root>") + aXmlOut + QStringLiteral("</Root>")).toUtf8();
+    if (!doc.load_buffer(text.constData(), size_t(text.size())))
+        return std::nullopt;
+    const pugi::xml_node element = doc.child("Root").child(aName);
+    if (!element)
+        return std::nullopt;
+    return QString::fromUtf8(element.text().get()).trimmed();
 }
 
 int16_t CallDriver(tkFP_DriverMethod aMethod, const QString& aXmlIn, QString& aXmlOut, QString& aErrorMessage)

@@ -35,6 +35,22 @@ void Child(pugi::xml_node aParent, const char* aName, qint64 aValue)
     Child(aParent, aName, QString::number(aValue));
 }
 
+// A free parameter whose name speaks of a secret: a password, a PIN, a key or a token.
+bool NamesASecret(const char* aName)
+{
+    const QString name = QString::fromUtf8(aName).toUpper();
+    for (const char* word : {"PASS", "PWD", "PIN", "SECRET", "KEY", "TOKEN"})
+        if (name.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
+void Mask(pugi::xml_node aNode)
+{
+    if (*aNode.text().get())
+        aNode.text().set("********");
+}
+
 void WriteConnection(pugi::xml_node aNode, const kVKDConnection& c)
 {
     Child(aNode, "Type", c.Type());
@@ -106,4 +122,18 @@ QString kVKDPacketHeader::Serialize(int aHandle) const
     std::ostringstream text;
     doc.save(text, "", pugi::format_raw, pugi::encoding_utf8);
     return QString::fromStdString(text.str());
+}
+
+QByteArray MaskedPacketCopy(const QByteArray& aPacket)
+{
+    pugi::xml_document doc;
+    doc.load_buffer(aPacket.constData(), size_t(aPacket.size()), pugi::parse_default | pugi::parse_declaration);
+    const pugi::xml_node root = doc.child("ReceiptPrinterManager");
+    Mask(root.child("Connection").child("Password"));
+    for (pugi::xml_node parameter : root.child("Parameters").children())
+        if (NamesASecret(parameter.name()))
+            Mask(parameter);
+    std::ostringstream text;
+    doc.save(text, "", pugi::format_raw, pugi::encoding_utf8);
+    return QByteArray::fromStdString(text.str());
 }

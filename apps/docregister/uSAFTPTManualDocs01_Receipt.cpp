@@ -2,11 +2,11 @@
 #include "uSAFTPTManualDocs01.h"
 
 #include "Exception.h"
+#include "PrivateFile.h"
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <pugixml.hpp>
 #include <sstream>
 #include <vector>
@@ -160,30 +160,17 @@ void AddCashPayment(pugi::xml_node aReceipt, const tDataset& aHead, const tDatas
     Add(payment, "Currency", Text(aCurrency, "T_Valu_Cin"));
 }
 
-// The copy holds the device's password: it is written owner-only beside its name and renamed into
-// place, so that no reader ever sees it open to others or half-written.
-void SaveCopy(const QString& aFileName, const QByteArray& aText)
-{
-    QSaveFile file(aFileName);
-    const bool written = file.open(QIODevice::WriteOnly)
-                         && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                         && file.write(aText) == aText.size() && file.commit();
-    if (!written)
-        throw Exception(QStringLiteral("Unable to write the file %1").arg(QDir::toNativeSeparators(aFileName)));
-}
-
 }
 
 QString TfrmMain::PacketCopyFileName()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("c:\\temp\\xml.xml");
-#else
-    return QDir::temp().filePath(QStringLiteral("xml.xml"));
-#endif
+    // The log folder is the user's own, wherever the application puts it; the shared temporary folder
+    // is everyone's.
+    const tTK_Application* app = TKApplication();
+    return app ? QDir(app->GetLogDirectory()).filePath(QStringLiteral("xml.xml")) : QString();
 }
 
-bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo)
+tkDocumentOutcome TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo)
 {
     const QStringList key = {SqlStr(aNeg), SqlStr(aTDo), SqlStr(aPDo), SqlInt(aNDo)};
     const tDataset head =
@@ -196,7 +183,7 @@ bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const Q
     // Listed when the window opened, gone since: a receipt of empty values must never reach the driver.
     if (head->Eof()) {
         ShowUserMessage(let_error, QStringLiteral("Document %1-%2-%3-%4 not found").arg(aNeg, aTDo, aPDo).arg(aNDo));
-        return false;
+        return do_Refused;
     }
     const tDataset store = MercaltoProxy->Get(nt_anmag, {aNeg});
     const tDataset company = MercaltoProxy->Get(nt_ansoc, {Text(store, "AGSOC")});
@@ -235,7 +222,8 @@ bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const Q
     std::ostringstream text;
     doc.save(text, "", pugi::format_raw, pugi::encoding_utf8);
     const QByteArray packet = QByteArray::fromStdString(text.str());
-    SaveCopy(PacketCopyFileName(), packet);
+    if (const QString copy = PacketCopyFileName(); !copy.isEmpty())
+        WritePrivateFile(copy, MaskedPacketCopy(packet));
     if (!fPrintReceipt)
         throw Exception(QStringLiteral("Unable to find FiscalProcessor"));
     QString answer, error;
@@ -244,7 +232,10 @@ bool TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const Q
         ShowUserMessage(let_error,
                         QStringLiteral("Error in Processing Receipt: ")
                             + (error.isEmpty() ? QStringLiteral("FiscalProcessor error %1").arg(result) : error));
-        return false;
+        return do_Refused;
     }
-    return true;
+    if (fValidating)
+        return do_Validated;
+    const QString earlier = DriverAnswerElement(answer, "AlreadyRegistered").value_or(QString());
+    return earlier.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? do_AlreadyRegistered : do_Registered;
 }

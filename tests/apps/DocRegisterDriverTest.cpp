@@ -1,5 +1,5 @@
 // The packet header filled from a back office's configuration, and the loading of a real driver
-// library from the current directory.
+// library from the folders the installation controls: the test drivers lie beside the test program.
 #include "DbCommand.h"
 #include "TestSupport.h"
 #include "uSAFTPTManualDocs01.h"
@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ namespace {
 
 using tConfig = std::vector<std::pair<QString, QString>>;
 
-// A sample back office in a folder that is the current directory while the test runs, with the
-// test drivers copied in.
+// A sample back office in a folder that is the current directory while the test runs, with a copy of
+// the test driver there, where no driver is ever loaded from.
 class DocRegisterDriverTest : public ::testing::Test
 {
 protected:
@@ -29,9 +30,7 @@ protected:
         options.FileName = fDir.filePath(QStringLiteral("bo.db"));
         options.WriteIniFile = false;
         MakeSampleBackOffice(options);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DRIVER), TfrmMain::DriverFileName(QStringLiteral("TestDriver"))));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DRIVER_WITHOUT_PRINTFR),
-                                TfrmMain::DriverFileName(QStringLiteral("NoPrint"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DRIVER), TfrmMain::DriverFileName(QStringLiteral("Stray"))));
     }
     void TearDown() override
     {
@@ -68,7 +67,7 @@ protected:
     TfrmMain fForm;
 };
 
-const QString kDriver = QStringLiteral("FP=TestDriver;");
+const QString kDriver = QStringLiteral("FP=testfiscaldriver;");
 
 }
 
@@ -101,7 +100,7 @@ TEST_F(DocRegisterDriverTest, TheHeaderIsFilledFromTheConfiguration)
           {"Cfg_ParCas", "Even"},
           {"Cfg_StpCas", "x"},
           {"Cfg_AuthCas", "N"},
-          {"Cfg_ParAddGPCsh", "FP=TestDriver;FPLayout=R1;;FPBaud=9600"}},
+          {"Cfg_ParAddGPCsh", "FP=testfiscaldriver;FPLayout=R1;;FPBaud=9600"}},
          "SERIAL|http://printer|printer|0|None|COM3|9600|8|Even|0|2000|2000",
          "LAYOUT"},
     };
@@ -125,9 +124,10 @@ TEST_F(DocRegisterDriverTest, TheHeaderIsFilledFromTheConfiguration)
                                                QString::number(c.ReadTimeout())}
                                        .join(u'|');
         EXPECT_EQ(connection, QString::fromUtf8(k.fConnection)) << k.fConnection;
-        EXPECT_EQ(h.Type() + h.Driver() + h.LogId() + h.Method(),
-                  QStringLiteral("FISCALPRINTER%1SAFTManualOPEN")
-                      .arg(config.back().second.startsWith("FP=TestDriver") ? "TestDriver" : "RefFiscalDriver"));
+        EXPECT_EQ(
+            h.Type() + h.Driver() + h.LogId() + h.Method(),
+            QStringLiteral("FISCALPRINTER%1SAFTManualOPEN")
+                .arg(config.back().second.startsWith("FP=testfiscaldriver") ? "testfiscaldriver" : "RefFiscalDriver"));
         if (k.fParameters) {
             QStringList names;
             for (const QString& line : h.Parameters())
@@ -156,31 +156,60 @@ TEST_F(DocRegisterDriverTest, SettingsTheConnectionRefusesStopTheHeader)
 
 TEST_F(DocRegisterDriverTest, LoadingTellsWhyADriverCannotBeUsed)
 {
-    QFile broken(TfrmMain::DriverFileName(QStringLiteral("Broken")));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("no library\n");
-    broken.close();
+    const QString here = QDir::toNativeSeparators(QFileInfo(QStringLiteral(TEST_DRIVER)).absolutePath());
     const struct
     {
         const char* fParameters;
-        const char* fMessage;   // the start of it
+        QString fMessage;   // the start of it
     } cases[] = {
-        {"FP=Missing", "Unable to find FiscalProcessor"},
+        {"FP=Missing",
+         "Unable to find FiscalProcessor: " + TfrmMain::DriverFileName("Missing") + " is in neither " + here},
         {"FP=", "Unable to find FiscalProcessor"},
-        {"FP=Broken", "Unable to load library Broken"},
-        {"FP=NoPrint", "Unable to find function PRINTFR in NoPrint"},
-        {"FP=TestDriver;FPMode=refuse", "Device offline"},
-        {"FP=TestDriver;FPMode=mute", "FiscalProcessor error 9"},
-        {"FP=TestDriver;FPMode=nohandle", "Invalid answer from FiscalProcessor: no Handle"},
+        // In the current directory only.
+        {"FP=Stray", "Unable to find FiscalProcessor: Stray"},
+        {"FP=brokendriver", "Unable to load library " + here + QDir::separator() + "brokendriver"},
+        {"FP=testfiscaldriver_noprint", "Unable to find function PRINTFR in " + here},
+        {"FP=testfiscaldriver;FPMode=refuse", "Device offline"},
+        {"FP=testfiscaldriver;FPMode=mute", "FiscalProcessor error 9"},
+        {"FP=testfiscaldriver;FPMode=nohandle", "Invalid answer from FiscalProcessor: no Handle"},
     };
     for (const auto& k : cases) {
         Configure({{"Cfg_ParAddGPCsh", QString::fromUtf8(k.fParameters)}});
         EXPECT_FALSE(fForm.LoadPrinterDriver()) << k.fParameters;
         ASSERT_FALSE(Messages().isEmpty());
-        EXPECT_TRUE(Messages().last().startsWith(QString::fromUtf8(k.fMessage)))
+        EXPECT_TRUE(Messages().last().startsWith(k.fMessage))
             << k.fParameters << ": " << Messages().last().toStdString();
     }
-    EXPECT_TRUE(Messages()[2].contains(QStringLiteral(". Error code: [")));
+    EXPECT_TRUE(Messages()[3].contains(QStringLiteral(". Error code: [")));
+}
+
+// Whoever can write the configuration must not choose the code every user runs: a driver is named by its
+// bare name and found only in the program's folder or its drivers folder.
+TEST_F(DocRegisterDriverTest, ADriverNamedWithAFolderIsRefusedAndNothingIsLoaded)
+{
+    for (const QString& name : {fDir.filePath(QStringLiteral("Stray")), QStringLiteral("../apps/testfiscaldriver"),
+                                QStringLiteral("sub/Stray"), QStringLiteral("sub\\Stray"), QStringLiteral("C:Stray"),
+                                QStringLiteral(".."), QStringLiteral("..Stray")}) {
+        Configure({{"Cfg_ParAddGPCsh", "FP=" + name + ";FPLayout=R1"}});
+        EXPECT_FALSE(fForm.LoadPrinterDriver()) << name.toStdString();
+        EXPECT_EQ(fForm.Handle(), 0) << name.toStdString();
+        ASSERT_FALSE(Messages().isEmpty());
+        EXPECT_TRUE(Messages().last().startsWith(
+            QStringLiteral("Cfg_ParAddGPCsh names the driver \"FP=%1\", which is no bare library name").arg(name)))
+            << Messages().last().toStdString();
+    }
+}
+
+TEST(DocRegisterDriverFolders, TheProgramsFolderComesFirstThenItsDriversFolder)
+{
+    const QString program = QDir::toNativeSeparators(QStringLiteral("/opt/shop/bin"));
+#ifdef Q_OS_WIN
+    const QString drivers = QStringLiteral("/opt/shop/bin/drivers");
+#else
+    const QString drivers = QStringLiteral("/opt/shop/lib/saftpt/drivers");
+#endif
+    EXPECT_EQ(TfrmMain::DriverFolders(program + QDir::separator()),
+              (QStringList{program, QDir::toNativeSeparators(drivers)}));
 }
 
 TEST_F(DocRegisterDriverTest, AnOpenedDriverGivesItsHandleAndAFailureLaterKeepsIt)

@@ -86,3 +86,15 @@ TEST(DocRegisterPacket, AParameterNameThatCannotNameAnElementIsRefused)
                   QStringLiteral("Parameter %1 is not a valid element name").arg(QString::fromUtf8(name)));
     }
 }
+
+TEST(DocRegisterPacket, TheCopyMasksThePasswordAndEverySecretParameterAndKeepsTheRest)
+{
+    const QString packet = QStringLiteral(
+        "<?xml version=\"1.0\"?><ReceiptPrinterManager Version=\"1.0\"><Type>FISCALPRINTER</Type><Connection>"
+        "<User>caixa</User><Password>%1</Password></Connection><Parameters><LAYOUT>R1</LAYOUT>"
+        "<DEVICEPASSWORD>%2</DEVICEPASSWORD><PIN>%2</PIN><ApiKey>%2</ApiKey><TOKEN>%2</TOKEN><SECRET/>"
+        "<REGISTRY>r.db</REGISTRY></Parameters><Handle>17</Handle><Receipt><Number>0</Number></Receipt>"
+        "</ReceiptPrinterManager>");
+    EXPECT_EQ(QString::fromUtf8(MaskedPacketCopy(packet.arg("p&lt;&amp;&gt;w", "s1").toUtf8())),
+              packet.arg("********", "********"));
+}

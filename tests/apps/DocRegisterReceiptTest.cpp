@@ -5,18 +5,20 @@
 #include "TestSupport.h"
 #include "uSAFTPTManualDocs01.h"
 #include "uSampleBackOffice.h"
+#include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 namespace {
 
-// The sample back office and the test driver in a folder that is the current and the temporary
-// directory while the test runs; the driver is opened.
+// The sample back office in a folder that is the current and the temporary directory while the test
+// runs, the program's log in a folder of its own; the test driver, beside the test program, is opened.
 class DocRegisterReceiptTest : public ::testing::Test
 {
 protected:
@@ -26,18 +28,19 @@ protected:
         fPrevious = QDir::currentPath();
         QDir::setCurrent(fDir.path());
         qputenv("TMPDIR", QFile::encodeName(fDir.path()));
+        fApplication = std::make_unique<tTK_Application>();
+        fApplication->ChangeLogDirectory(fDir.filePath(QStringLiteral("logs")));
         tkSampleBackOfficeOptions options;
         options.FileName = fDir.filePath(QStringLiteral("bo.db"));
         options.WriteIniFile = false;
         options.Faulty = 2;
         MakeSampleBackOffice(options);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DRIVER), TfrmMain::DriverFileName(QStringLiteral("TestDriver"))));
         fProxy.SetDataSource(QStringLiteral("sqlite"));
         fProxy.SetDbName(options.FileName);
         ASSERT_TRUE(fProxy.Connect());
         MercaltoProxy = &fProxy;
         fProxy.ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval=:v where cvvar='Cfg_ParAddGPCsh'"),
-                                 {MakeSQLParam("v", "FP=TestDriver;FPLayout=R1;FPRefuse=MAN2024/1")});
+                                 {MakeSQLParam("v", "FP=testfiscaldriver;FPLayout=R1;FPRefuse=MAN2024/1")});
         fForm.ReadDocumentTypes();
         ASSERT_TRUE(fForm.LoadPrinterDriver());
     }
@@ -72,6 +75,8 @@ protected:
 
     QTemporaryDir fDir;
     QString fPrevious;
+    TCommandLineScope fCommandLine{{}};
+    std::unique_ptr<tTK_Application> fApplication;
     tTK_MercaltoProxy fProxy;
     TRecordingPresenter fMessages;
     TfrmMain fForm;
@@ -157,38 +162,71 @@ TEST_F(DocRegisterReceiptTest, ADocumentGoneSinceListingSendsNothing)
     EXPECT_FALSE(QFile::exists(TfrmMain::PacketCopyFileName()));
 }
 
-TEST_F(DocRegisterReceiptTest, TheCopyIsOwnerOnlyAndAnUnwritableOneStopsBeforeTheDriver)
+TEST_F(DocRegisterReceiptTest, TheCopyIsKeptBesideTheLogForTheOwnerOnlyWithoutTheDevicePassword)
 {
-    EXPECT_TRUE(fForm.BuildReceiptXml("001", "NCD", "2024", 1));
-    EXPECT_EQ(QFile(TfrmMain::PacketCopyFileName()).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
-              QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_TRUE(ReadFileBytes(TfrmMain::PacketCopyFileName()).contains("<Password>demo-password</Password>"));
+    const QString copy = TfrmMain::PacketCopyFileName();
+    EXPECT_EQ(copy, QDir(fApplication->GetLogDirectory()).filePath(QStringLiteral("xml.xml")));
+    // A link planted at the copy's name, leading to a file of the user's, and a file of the same name in
+    // the temporary folder: neither is written through.
+    const QString mine = fDir.filePath(QStringLiteral("mine.txt"));
+    QFile own(mine);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly) && own.write("mine") == 4);
+    own.close();
+    ASSERT_TRUE(QFile::link(mine, copy));
+    ASSERT_TRUE(QFile::link(mine, fDir.filePath(QStringLiteral("xml.xml"))));
 
+    EXPECT_TRUE(fForm.BuildReceiptXml("001", "NCD", "2024", 1));
+    EXPECT_EQ(ReadFileBytes(mine), "mine");
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(QFile(copy).permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray text = ReadFileBytes(copy);
+    EXPECT_TRUE(text.contains("<Password>********</Password>")) << text.toStdString();
+    EXPECT_FALSE(text.contains("demo-password"));
+    EXPECT_EQ(At(Receipt(), "ExternalReference"), QStringLiteral("NC REC2024/1"));
+    // Nothing is left beside the copy from writing it.
+    EXPECT_EQ(
+        QDir(fApplication->GetLogDirectory()).entryList({QStringLiteral("xml.xml*")}, QDir::AllEntries | QDir::Hidden),
+        QStringList{QStringLiteral("xml.xml")});
+}
+
+TEST_F(DocRegisterReceiptTest, ACopyThatCannotBeWrittenWholeStopsBeforeTheDriver)
+{
     // A folder where the copy goes.
-    ASSERT_TRUE(QFile::remove(TfrmMain::PacketCopyFileName()));
-    ASSERT_TRUE(QDir(fDir.path()).mkdir(QStringLiteral("xml.xml")));
-    EXPECT_EQ(ErrorOf([&] { fForm.BuildReceiptXml("001", "FRM", "2024", 1); }),
-              QStringLiteral("Unable to write the file %1").arg(TfrmMain::PacketCopyFileName()));
+    ASSERT_TRUE(QDir().mkpath(TfrmMain::PacketCopyFileName()));
+    EXPECT_TRUE(ErrorOf([&] {
+                    fForm.BuildReceiptXml("001", "FRM", "2024", 1);
+                }).startsWith(QStringLiteral("Unable to write the file %1").arg(TfrmMain::PacketCopyFileName())));
+    ASSERT_TRUE(QDir().rmdir(TfrmMain::PacketCopyFileName()));
+
+    // A full disk: the copy is cut short, and that is a failure, not a copy of nothing.
+    {
+        const TFileSizeLimit full(64);
+        if (!full.Active())
+            GTEST_SKIP() << "no file-size limit here";
+        EXPECT_TRUE(ErrorOf([&] {
+                        fForm.BuildReceiptXml("001", "FRM", "2024", 1);
+                    }).startsWith(QStringLiteral("Unable to write the file %1").arg(TfrmMain::PacketCopyFileName())));
+    }
+    EXPECT_FALSE(QFile::exists(TfrmMain::PacketCopyFileName()));
     EXPECT_TRUE(fMessages.Messages().empty()) << "the driver, which refuses this one, was never called";
 }
 
-TEST_F(DocRegisterReceiptTest, TheReferenceDriverTakesEveryWaitingDocumentButTheFaultyOnes)
+TEST_F(DocRegisterReceiptTest, TheValidatingReferenceDriverTakesEveryWaitingDocumentButTheFaultyOnes)
 {
-    ASSERT_TRUE(
-        QFile::copy(QStringLiteral(REF_FISCAL_DRIVER), TfrmMain::DriverFileName(QStringLiteral("RefFiscalDriver"))));
-    fProxy.ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval='FP=RefFiscalDriver;FPLayout=R1' "
-                                            "where cvvar='Cfg_ParAddGPCsh'"));
+    fProxy.ExecuteSQLCommand(
+        QStringLiteral("update elcfv00f set cvval='FP=RefFiscalDriver;FPLayout=R1;FPMode=VALIDATE' "
+                       "where cvvar='Cfg_ParAddGPCsh'"));
     fProxy.GetConfiVar(QStringLiteral("Cfg_ParAddGPCsh"), true);
     ASSERT_TRUE(fForm.LoadPrinterDriver()) << fMessages.Messages().back().second.toStdString();
     const struct
     {
         const char* fType;
         int fNumber;
-        bool fTaken;
-    } documents[] = {{"FRM", 1, true}, {"NCM", 1, true},    {"FRD", 1, true},
-                     {"NCD", 1, true}, {"FRM", 100, false}, {"FRD", 101, false}};
+        tkDocumentOutcome fOutcome;
+    } documents[] = {{"FRM", 1, do_Validated}, {"NCM", 1, do_Validated}, {"FRD", 1, do_Validated},
+                     {"NCD", 1, do_Validated}, {"FRM", 100, do_Refused}, {"FRD", 101, do_Refused}};
     for (const auto& d : documents)
-        EXPECT_EQ(fForm.BuildReceiptXml("001", d.fType, "2024", d.fNumber), d.fTaken) << d.fType << d.fNumber;
+        EXPECT_EQ(fForm.BuildReceiptXml("001", d.fType, "2024", d.fNumber), d.fOutcome) << d.fType << d.fNumber;
     ASSERT_EQ(fMessages.Messages().size(), 2u);
     EXPECT_EQ(fMessages.Messages()[0].second,
               QStringLiteral("Error in Processing Receipt: Receipt not valid: lines 3.29, taxes 3.29 and payments "

@@ -1,12 +1,15 @@
 // The document selection window, offscreen, on a sample back office with two documents the driver
-// refuses, and the reference driver in the current directory; and the program run in batch.
+// refuses, and the reference driver in the drivers folder; and the program run in batch.
 #include "DBGrid.h"
+#include "Dataset.h"
+#include "DbCommand.h"
 #include "DocRegisterSupport.h"
 #include "ScriptedSqlServer.h"
 #include "TestSupport.h"
 #include "uSAFTPTManualDocs01.h"
 #include "uSAFTPTManualDocs01_Batch.h"
 #include "uSampleBackOffice.h"
+#include "uSampleRegistry.h"
 #include "uTK_Base.h"
 #include "uTK_Base_VCL.h"
 #include "uTK_Mercalto.h"
@@ -14,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -40,24 +44,18 @@ protected:
     {
         ASSERT_TRUE(fDir.isValid());
         fCurrent.emplace(fDir.path());
-        qputenv("TMPDIR", QFile::encodeName(fDir.path()));
         qputenv("SAFT_WINDOWS_DIR", QFile::encodeName(fDir.path()));
         tkSampleBackOfficeOptions options;
         options.FileName = Path("bo.db");
         options.IniDir = fDir.path();
         options.Faulty = 2;
         MakeSampleBackOffice(options);
-        // The reference driver validates only when it is given no registry.
-        Execute("update elcfv00f set cvval='FP=RefFiscalDriver;FPLayout=R1' where cvvar='Cfg_ParAddGPCsh'");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(REF_FISCAL_DRIVER),
-                                TfrmMain::DriverFileName(QStringLiteral("RefFiscalDriver"))));
+        // The reference driver validates only, and needs no registry.
+        Configure(QStringLiteral("FP=RefFiscalDriver;FPLayout=R1;FPMode=VALIDATE"));
         fApplication = std::make_unique<tTK_Application>();
+        fApplication->ChangeLogDirectory(Path("logs"));
     }
-    void TearDown() override
-    {
-        qunsetenv("TMPDIR");
-        qunsetenv("SAFT_WINDOWS_DIR");
-    }
+    void TearDown() override { qunsetenv("SAFT_WINDOWS_DIR"); }
 
     QString Path(const char* aName) const { return fDir.filePath(QString::fromLatin1(aName)); }
 
@@ -71,6 +69,23 @@ protected:
         return proxy;
     }
     void Execute(const char* aSql) { Connect()->ExecuteSQLCommand(QString::fromUtf8(aSql)); }
+    // How many receipts a registry holds.
+    static int Receipts(const QString& aRegistry)
+    {
+        TDbConnection connection;
+        connection.SetConnectionString("Data Source=sqlite;Initial Catalog=" + aRegistry + ';');
+        connection.Open();
+        TDataset rows(connection);
+        rows.SetSQL(QStringLiteral("select count(*) as n from Receipts"));
+        rows.Open();
+        return rows.FieldByName(QStringLiteral("n")).AsInteger();
+    }
+    // The driver's parameters in the back office's configuration.
+    void Configure(const QString& aParAddGPCsh)
+    {
+        Connect()->ExecuteSQLCommand(QStringLiteral("update elcfv00f set cvval=:v where cvvar='Cfg_ParAddGPCsh'"),
+                                     {MakeSQLParam("v", aParAddGPCsh)});
+    }
 
     // The window's start, as the program makes it.
     void Open() { fForm.FormCreate(); }
@@ -213,7 +228,7 @@ TEST_F(DocRegisterWindowTest, ASecondCopyIsLockedOut)
     EXPECT_EQ(second.exitCode, be_Failed);
     EXPECT_TRUE(second.err.contains(QString::fromUtf8("Programma già in uso"))) << second.err.toStdString();
     EXPECT_TRUE(second.err.contains("docregister: " + TfrmMain::ConnectError));
-    EXPECT_TRUE(second.out.endsWith("0 sent, 0 refused\n")) << second.out.toStdString();
+    EXPECT_TRUE(second.out.endsWith("0 registered, 0 already registered, 0 refused\n")) << second.out.toStdString();
 }
 
 TEST_F(DocRegisterWindowTest, WithNothingTickedEnterOpensTheDriverAndSendsNothing)
@@ -221,7 +236,8 @@ TEST_F(DocRegisterWindowTest, WithNothingTickedEnterOpensTheDriverAndSendsNothin
     Open();
     QTest::keyClick(&Grid(), Qt::Key_Return);
     EXPECT_TRUE(fForm.LastPass().Opened);
-    EXPECT_EQ(fForm.LastPass().Sent + fForm.LastPass().Refused, 0);
+    EXPECT_EQ(fForm.LastPass().Validated + fForm.LastPass().Refused, 0);
+    EXPECT_EQ(fForm.lblPass->text(), "0 validated, not registered, 0 refused");
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(TfrmMain::PacketCopyFileName()));
 }
@@ -235,15 +251,16 @@ TEST_F(DocRegisterWindowTest, ARefusalDoesNotStopThePassAndASentDocumentIsNeverS
     Grid().ClickCheckBox(0);
     Grid().ClickCheckBox(1);
     fForm.Button1Click();
-    EXPECT_EQ(fForm.LastPass().Sent, 1);
+    EXPECT_EQ(fForm.LastPass().Validated, 1);
     EXPECT_EQ(fForm.LastPass().Refused, 1);
+    EXPECT_EQ(fForm.lblPass->text(), "1 validated, not registered, 1 refused");
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_TRUE(Errors()[0].startsWith("Error in Processing Receipt: Receipt not valid: "))
         << Errors()[0].toStdString();
     EXPECT_EQ(Ticks(), "t-----");
 
     fForm.Button1Click();
-    EXPECT_EQ(fForm.LastPass().Sent, 0);
+    EXPECT_EQ(fForm.LastPass().Validated, 0);
     EXPECT_EQ(fForm.LastPass().Refused, 1);
 }
 
@@ -262,48 +279,73 @@ TEST_F(DocRegisterWindowTest, AnErrorEndsThePassAndGivesTheWindowBack)
         during = {fForm.Button1->isEnabled(), fForm.grdMainCanEditCell(3, 0), fApplication->Wait().Started()};
         fForm.Button1->click();
         Grid().ClickCheckBox(3);
-        if (fForm.LastPass().Sent == 0) {
+        if (fForm.LastPass().Validated == 0) {
             QMetaObject::invokeMethod(&fForm, meanwhile, Qt::QueuedConnection);
             return;
         }
-        // The packet's copy cannot be written from now on: the temporary directory is a file.
-        QFile file(Path("gone"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        qputenv("TMPDIR", QFile::encodeName(file.fileName()));
+        // The packet's copy cannot be written from now on: a folder takes its name.
+        EXPECT_TRUE(QFile::remove(TfrmMain::PacketCopyFileName()));
+        EXPECT_TRUE(QDir().mkpath(TfrmMain::PacketCopyFileName()));
     };
     QMetaObject::invokeMethod(&fForm, meanwhile, Qt::QueuedConnection);
-    EXPECT_EQ(ErrorOf([&] { fForm.Button1Click(); }),
-              "Unable to write the file " + QDir::toNativeSeparators(Path("gone/xml.xml")));
+    EXPECT_TRUE(ErrorOf([&] {
+                    fForm.Button1Click();
+                }).startsWith("Unable to write the file " + QDir::toNativeSeparators(Path("logs/xml.xml")) + ": "));
     EXPECT_FALSE(during.fButton);
     EXPECT_FALSE(during.fBoxes);
     EXPECT_TRUE(during.fWaiting);
-    EXPECT_EQ(fForm.LastPass().Sent, 1);
+    EXPECT_EQ(fForm.LastPass().Validated, 1);
+    EXPECT_EQ(fForm.lblPass->text(), "1 validated, not registered, 0 refused");
     EXPECT_EQ(Ticks(), "-ttttt");
     EXPECT_FALSE(fApplication->Wait().Started());
     EXPECT_TRUE(fForm.Button1->isEnabled());
     EXPECT_TRUE(fForm.grdMainCanEditCell(3, 0));
 }
 
-TEST_F(DocRegisterWindowTest, TheBatchSendsEveryDocumentAndCountsTheRefusals)
+// A nightly run over documents registered before registers none twice: it counts them as registered
+// already, and ends well when every document is registered, now or before. A driver that cannot register
+// says so at its opening; one asked to validate only is told apart, and the run does not end well.
+TEST_F(DocRegisterWindowTest, TheBatchCountsWhatWasRegisteredNowOrBeforeAndWhatWasRefused)
 {
+    tkSampleRegistryOptions registry;
+    registry.FileName = Path("registry.db");
+    registry.ReceiptCount = 20;
+    registry.WriteIniFile = false;
+    ASSERT_EQ(MakeSampleRegistry(registry).Receipts, 20);
+    const QString registering = "FP=RefFiscalDriver;FPLayout=R1;FPRegistry=" + registry.FileName;
+    const QString validating = QStringLiteral("FP=RefFiscalDriver;FPLayout=R1;FPMode=VALIDATE");
     const struct
     {
-        const char* fRemove;
+        QString fParameters;
+        const char* fRemove;   // from the back office first
         int fExitCode;
         const char* fLastLine;
-    } cases[] = {
-        {"delete from dotes00f where dtnrf=''", be_Failed, "4 sent, 2 refused\n"},
-        {"delete from dotes00f where dtndo>=100", be_Done, "4 sent, 0 refused\n"},
+    } passes[] = {
+        {"FP=RefFiscalDriver;FPLayout=R1", nullptr, be_Failed, "0 registered, 0 already registered, 0 refused\n"},
+        {validating, nullptr, be_Failed, "4 validated, not registered, 2 refused\n"},
+        {registering, nullptr, be_Failed, "4 registered, 0 already registered, 2 refused\n"},
+        {registering, nullptr, be_Failed, "0 registered, 4 already registered, 2 refused\n"},
+        {registering, "delete from dotes00f where dtndo>=100", be_Done,
+         "0 registered, 4 already registered, 0 refused\n"},
+        {validating, nullptr, be_Validated, "4 validated, not registered, 0 refused\n"},
     };
-    for (const auto& k : cases) {
-        Execute(k.fRemove);
+    for (const auto& k : passes) {
+        Configure(k.fParameters);
+        if (k.fRemove)
+            Execute(k.fRemove);
         QString text;
         QTextStream out(&text);
         TfrmMain form;
         form.FormCreate();
         EXPECT_EQ(RunBatchRegistration(form, out), k.fExitCode) << k.fLastLine;
-        EXPECT_TRUE(text.endsWith(QString::fromLatin1(k.fLastLine))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromLatin1(k.fLastLine))) << k.fLastLine << text.toStdString();
+        // The window shows the same counts, once the driver opened.
+        EXPECT_EQ(form.lblPass->text(),
+                  form.LastPass().Opened ? QString::fromLatin1(k.fLastLine).trimmed() : QString());
     }
+    EXPECT_TRUE(Errors()[0].startsWith("Registry: none named (parameter REGISTRY)")) << Errors()[0].toStdString();
+    // The registry holds each document once.
+    EXPECT_EQ(Receipts(registry.FileName), 24);
 }
 
 TEST_F(DocRegisterWindowTest, TheProgramTellsWhatIsWrongWithItsCommandLine)

@@ -23,8 +23,6 @@ protected:
         ASSERT_TRUE(fDir.isValid());
         Run(QStringLiteral(MAKE_SAMPLE_REGISTRY_EXE), {"--count", "50"}, 0);
         Run(QStringLiteral(MAKE_SAMPLE_BACKOFFICE_EXE), {"--faulty", "2", "--ini-dir", fDir.path()}, 0);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(REF_FISCAL_DRIVER),
-                                fDir.filePath(QFileInfo(QStringLiteral(REF_FISCAL_DRIVER)).fileName())));
     }
 
     tProgramRun Run(const QString& aProgram, const QStringList& aArguments, int aExitCode)
@@ -58,7 +56,7 @@ protected:
 
 TEST_F(RegistrationRoadTest, TheWaitingDocumentsReachTheAuditFileSignedOnceAndValid)
 {
-    EXPECT_TRUE(Register().endsWith(QStringLiteral("4 sent, 2 refused")));
+    EXPECT_TRUE(Register().endsWith(QStringLiteral("4 registered, 0 already registered, 2 refused")));
     const std::map<std::string, std::string> expected{
         {"FR 2024AM/1", "1-FRM MAN2024/1"},
         {"NC 2024AM/1", "1-NCM MAN2024/1"},
@@ -74,7 +72,8 @@ TEST_F(RegistrationRoadTest, TheWaitingDocumentsReachTheAuditFileSignedOnceAndVa
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_TRUE(report.readLine().trimmed().endsWith("0 errors, 0 warnings: valid"));
 
-    // A second pass finds every document registered already, and the registry keeps one of each.
-    EXPECT_TRUE(Register().endsWith(QStringLiteral("0 sent, 6 refused")));
+    // A second pass, as a nightly run makes it over documents the back office still lists, registers
+    // nothing twice: the registry keeps one of each, and only the faulty two are refused.
+    EXPECT_TRUE(Register().endsWith(QStringLiteral("0 registered, 4 already registered, 2 refused")));
     EXPECT_EQ(RegisteredDocuments(), expected);
 }

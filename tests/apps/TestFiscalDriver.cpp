@@ -1,7 +1,7 @@
 // A driver for the tests of docregister's calls: what it answers is chosen by the packet's free
 // parameters. MODE: "refuse" refuses OPEN with a text, "mute" without one, "nohandle" answers no
-// handle; otherwise OPEN answers the handle 17 among other elements. PRINTFR refuses a receipt whose
-// ExternalReference is the parameter REFUSE, and throws (caught here) for THROW.
+// handle; otherwise OPEN answers the handle 17 among other elements, as a driver that registers. PRINTFR
+// refuses a receipt whose ExternalReference is the parameter REFUSE.
 #include "DriverString.h"
 
 #include <cstdint>
@@ -35,8 +35,8 @@ extern "C" Q_DECL_EXPORT int16_t DRIVER_CALL OPEN(const char16_t* aXmlIn, char16
     if (mode == u"mute")
         return Answer(aXmlOut, {}, aErrorMessage, {}, 9);
     if (mode == u"nohandle")
-        return Answer(aXmlOut, QStringLiteral("<Mode>VALIDATE</Mode>"), aErrorMessage, {}, 0);
-    return Answer(aXmlOut, QStringLiteral("<Mode>VALIDATE</Mode><Handle> 17 </Handle>"), aErrorMessage, {}, 0);
+        return Answer(aXmlOut, QStringLiteral("<Mode>REGISTER</Mode>"), aErrorMessage, {}, 0);
+    return Answer(aXmlOut, QStringLiteral("<Mode>REGISTER</Mode><Handle> 17 </Handle>"), aErrorMessage, {}, 0);
 }
 
 #ifndef WITHOUT_PRINTFR

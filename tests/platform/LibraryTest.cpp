@@ -78,6 +78,7 @@ TEST_F(LibraryTest, DriverStringsCrossBothWaysAndOutputsAreFreedOnFailureToo)
         EXPECT_EQ(out.Text(), packet);
         EXPECT_EQ(message.Text(), QString());   // left null: reads empty
     }
+    // The input is the caller's to release, after the call: the driver only read it.
     DriverStringFree(in);
     // A refusal fills both outputs; the sanitizer build tells when either is not released.
     TDriverString out, message;

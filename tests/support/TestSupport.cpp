@@ -10,6 +10,11 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 struct TRecordingPresenter::Recorder : TMessagePresenter
 {
     std::vector<Message> fMessages;
@@ -108,3 +113,35 @@ void ExpectValidAuditFile(const QString& aFileName)
     ASSERT_TRUE(lint.waitForFinished(60000)) << "xmllint did not run: " << lint.errorString().toStdString();
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 }
+
+#ifdef Q_OS_UNIX
+TFileSizeLimit::TFileSizeLimit(qint64 aBytes)
+{
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    fPrevious = limit.rlim_cur;
+    fPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(aBytes);
+    fActive = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    if (!fActive)
+        std::signal(SIGXFSZ, fPreviousHandler);
+}
+
+TFileSizeLimit::~TFileSizeLimit()
+{
+    if (!fActive)
+        return;
+    rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(fPrevious);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, fPreviousHandler);
+}
+#else
+TFileSizeLimit::TFileSizeLimit(qint64)
+{
+}
+
+TFileSizeLimit::~TFileSizeLimit() = default;
+#endif

@@ -86,3 +86,22 @@ QString ErrorOf(F aAction)
     }
     return QStringLiteral("(no error)");
 }
+
+// Makes every file this process writes fail past aBytes, as on a full disk, for as long as it lives: the
+// system's file-size limit, with its signal ignored so that a write past the limit fails instead of ending
+// the process. Active() is false where the system has no such limit (the test then skips).
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(qint64 aBytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+    bool Active() const { return fActive; }
+
+private:
+    bool fActive = false;
+    quint64 fPrevious = 0;
+    void (*fPreviousHandler)(int) = nullptr;
+};

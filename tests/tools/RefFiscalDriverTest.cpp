@@ -85,7 +85,7 @@ protected:
         return r;
     }
 
-    // A handle that validates, or registers into aRegistry.
+    // A handle that registers into aRegistry, or that validates only when no registry is given.
     int OpenHandle(const QString& aRegistry = {})
     {
         const tAnswer open = Call("OPEN", Packet("OPEN", "0", {}, RegistryParameter(aRegistry)));
@@ -95,7 +95,8 @@ protected:
 
     static QString RegistryParameter(const QString& aRegistry)
     {
-        return aRegistry.isEmpty() ? QString() : QStringLiteral("<REGISTRY>%1</REGISTRY>").arg(aRegistry);
+        return aRegistry.isEmpty() ? QStringLiteral("<MODE>VALIDATE</MODE>")
+                                   : QStringLiteral("<REGISTRY>%1</REGISTRY>").arg(aRegistry);
     }
 
     tAnswer Print(int aHandle, const QString& aReceipt)
@@ -133,17 +134,43 @@ QString Contents(const QString& aRegistry)
 
 TEST_F(RefFiscalDriverTest, OpenGivesNewHandlesToValidateWithAndCloseFreesThem)
 {
-    const tAnswer open = Call("OPEN", Packet("OPEN", "0"));
+    const tAnswer open = Call("OPEN", Packet("OPEN", "0", {}, "<MODE>validate</MODE>"));
     EXPECT_EQ(open.fCode, 0);
     EXPECT_TRUE(open.fXml.contains("<Mode>VALIDATE</Mode>"));
     const int first = open.fXml.section("<Handle>", 1).section("</Handle>", 0, 0).toInt();
     EXPECT_GE(first, 1);
     EXPECT_EQ(OpenHandle(), first + 1);
-    EXPECT_EQ(Call("PRINTFR", Packet("PRINTFR", QString::number(first), Receipt())).fCode, 0);
+    const tAnswer validated = Call("PRINTFR", Packet("PRINTFR", QString::number(first), Receipt()));
+    EXPECT_EQ(validated.fCode, 0);
+    EXPECT_EQ(validated.fXml, "<Mode>VALIDATE</Mode>");
     EXPECT_EQ(Call("CLOSE", Packet("CLOSE", QString::number(first))).fCode, 0);
     const tAnswer closed = Call("PRINTFR", Packet("PRINTFR", QString::number(first), Receipt()));
     EXPECT_EQ(closed.fCode, 2);
     EXPECT_EQ(closed.fError, QStringLiteral("Unknown handle %1").arg(first));
+}
+
+// A driver that cannot register says so at once, unless it is asked to validate only: a caller must never
+// believe documents registered that are registered nowhere. Validating, a registry named is not used.
+TEST_F(RefFiscalDriverTest, WithoutARegistryOnlyAnExplicitValidatingModeOpens)
+{
+    const struct
+    {
+        const char* fParameters;
+        int fCode;
+        const char* fAnswer;   // the error's start, or what the answer holds
+    } cases[] = {
+        {"", 4, "Registry: none named (parameter REGISTRY): this driver registers nothing without one"},
+        {"<MODE>REGISTER</MODE>", 4, "Registry: none named (parameter REGISTRY)"},
+        {"<MODE>fast</MODE>", 1, "Packet not valid: MODE fast is neither REGISTER nor VALIDATE"},
+        {"<MODE>VALIDATE</MODE><REGISTRY>none.db</REGISTRY>", 0, "<Mode>VALIDATE</Mode>"},
+    };
+    for (const auto& c : cases) {
+        const tAnswer open = Call("OPEN", Packet("OPEN", "0", {}, QString::fromUtf8(c.fParameters)));
+        EXPECT_EQ(open.fCode, c.fCode) << c.fParameters;
+        const QString answer = QString::fromUtf8(c.fAnswer);
+        EXPECT_TRUE(c.fCode == 0 ? open.fXml.contains(answer) : open.fError.startsWith(answer))
+            << c.fParameters << ": " << open.fXml.toStdString() << open.fError.toStdString();
+    }
 }
 
 TEST_F(RefFiscalDriverTest, EveryFaultHasItsCodeAndReason)
@@ -330,21 +357,34 @@ TEST_F(RefFiscalDriverTest, RegistersInASeriesOfItsOwnSignedAfterTheLastAndTheEx
     }
 }
 
-TEST_F(RefFiscalDriverTest, ADocumentRegisteredAlreadyIsRefusedAndNothingIsWritten)
+// A pass run again over documents it registered before registers none twice: each is answered with the
+// number it has, also once its series is closed, and nothing is written.
+TEST_F(RefFiscalDriverTest, ADocumentRegisteredAlreadyIsAnsweredWithItsNumberAndNothingIsWritten)
 {
     const QString registry = MakeRegistry();
     const int h = OpenHandle(registry);
-    ASSERT_EQ(Print(h, Receipt()).fCode, 0);
+    const tAnswer first = Print(h, Receipt());
+    ASSERT_EQ(first.fCode, 0) << first.fError.toStdString();
+    EXPECT_TRUE(first.fXml.endsWith("<AlreadyRegistered>false</AlreadyRegistered>")) << first.fXml.toStdString();
     const QString before = Contents(registry);
-    const tAnswer again = Print(h, Receipt());
-    EXPECT_EQ(again.fCode, 5);
-    EXPECT_EQ(again.fError, QStringLiteral("Document MAN2024/15 is already registered as FR 2024AM/1"));
-    EXPECT_TRUE(again.fXml.isEmpty());
+    const QString earlier =
+        QString(first.fXml)
+            .replace("<AlreadyRegistered>false</AlreadyRegistered>", "<AlreadyRegistered>true</AlreadyRegistered>");
+    const tAnswer again = Print(OpenHandle(registry), Receipt());
+    EXPECT_EQ(again.fCode, 0) << again.fError.toStdString();
+    EXPECT_EQ(again.fXml, earlier);
+    EXPECT_EQ(Contents(registry), before);
+
+    TDbCommand(*OpenRegistry(registry), QStringLiteral("update Series set Serie_Closed=1 where Serie_Code='FR2024AM'"))
+        .Execute({});
+    EXPECT_EQ(Print(h, Receipt()).fXml, earlier);
+    EXPECT_TRUE(Print(h, Receipt("MAN2024/15", "MAN2024/16")).fError.startsWith("Registry: series FR2024AM is closed"));
     EXPECT_EQ(Contents(registry), before);
     // The same paper number on a credit note is another document, of a series of its own.
     const tAnswer credit = Print(h, Receipt("<Type>SALE</Type>", "<Type>REFUND</Type>"));
     EXPECT_EQ(credit.fCode, 0) << credit.fError.toStdString();
     EXPECT_TRUE(credit.fXml.contains("<InvoiceNumber>NC 2024AM/1</InvoiceNumber>"));
+    EXPECT_TRUE(credit.fXml.endsWith("<AlreadyRegistered>false</AlreadyRegistered>"));
 }
 
 TEST_F(RefFiscalDriverTest, ARegistryThatCannotTakeTheDocumentIsLeftAsItWas)

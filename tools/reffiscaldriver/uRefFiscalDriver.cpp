@@ -58,7 +58,12 @@ tkRefDriverAnswer kRefFiscalDriver::Open(const QString& aXmlIn)
             throw tkRefDriverRefusal{rdc_PacketNotValid, QStringLiteral("Packet not valid: OPEN wants the Handle 0")};
         // The registry is named once, at the opening: later changes of the caller's directory do not move it.
         TSession session;
-        if (!packet.Registry.isEmpty()) {
+        if (!packet.Validating) {
+            if (packet.Registry.isEmpty())
+                throw tkRefDriverRefusal{rdc_Registry,
+                                         QStringLiteral("Registry: none named (parameter REGISTRY): this driver "
+                                                        "registers nothing without one; open it with MODE=VALIDATE "
+                                                        "to validate only")};
             session.fRegistry = QFileInfo(packet.Registry).absoluteFilePath();
             CheckRegistry(session.fRegistry);
         }
@@ -85,8 +90,10 @@ tkRefDriverAnswer kRefFiscalDriver::PrintFR(const QString& aXmlIn)
         if (!session->second.fRegistry.isEmpty()) {
             const tkRefRegistration registration =
                 RegisterReceipt(session->second.fRegistry, root, TDateTime::FromQDateTime(now));
-            answer += QStringLiteral("<InvoiceNumber>%1</InvoiceNumber><FiscalId>%2</FiscalId>")
-                          .arg(registration.InvoiceNumber.toHtmlEscaped(), registration.FiscalId.toHtmlEscaped());
+            answer += QStringLiteral("<InvoiceNumber>%1</InvoiceNumber><FiscalId>%2</FiscalId>"
+                                     "<AlreadyRegistered>%3</AlreadyRegistered>")
+                          .arg(registration.InvoiceNumber.toHtmlEscaped(), registration.FiscalId.toHtmlEscaped(),
+                               registration.AlreadyRegistered ? QStringLiteral("true") : QStringLiteral("false"));
         }
         return tkRefDriverAnswer{rdc_Ok, answer, {}};
     });

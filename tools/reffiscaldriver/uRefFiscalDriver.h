@@ -4,11 +4,12 @@
 // real device's driver. It checks every packet and every receipt the way a strict device would and
 // answers with numbered codes:
 //   1 "Packet not valid: <reason>"   2 "Unknown handle <n>"   3 "Receipt not valid: <reason>"
-//   4 "Registry: <reason>"          5 "Document <ref> is already registered as <number>"
-//   9 "Internal error: <message>"
-// Without the parameter REGISTRY it only validates (Mode VALIDATE) and stores nothing. With REGISTRY
-// naming a registry file it registers each receipt there (Mode REGISTER), in one transaction: a
-// refusal leaves the registry as it was.
+//   4 "Registry: <reason>"           9 "Internal error: <message>"
+// With the parameter REGISTRY naming a registry file it registers each receipt there (Mode REGISTER),
+// in one transaction: a refusal leaves the registry as it was, and a document registered before is
+// answered with the number it has (AlreadyRegistered true), nothing written. Opened with MODE=VALIDATE
+// it only validates (Mode VALIDATE) and stores nothing. Opened with neither it refuses (code 4): a
+// driver that cannot register must not let its caller believe it did.
 
 #include <QString>
 #include <cstdint>
@@ -26,7 +27,6 @@ enum tkRefDriverCode : int16_t {
     rdc_UnknownHandle = 2,
     rdc_ReceiptNotValid = 3,
     rdc_Registry = 4,
-    rdc_AlreadyRegistered = 5,
     rdc_Internal = 9
 };
 
@@ -80,11 +80,13 @@ void CheckReceipt(const pugi::xml_node& aPacketRoot, const QDateTime& aNow);
 // recovered one's type, series and number (FR REC2024/7). Raises a refusal (code 3) for any other form.
 QString ManualReference(const QString& aReference, bool aHandWritten, const QString& aDocumentType);
 
-// The root of a well-formed packet for aMethod with a numeric Handle: raises a refusal (code 1).
+// The root of a well-formed packet for aMethod with a numeric Handle and a MODE, when it has one, of
+// REGISTER or VALIDATE in any letter case: raises a refusal (code 1).
 struct tkRefPacket
 {
     int Handle = 0;
-    QString Registry;   // the parameter REGISTRY, empty when absent
+    QString Registry;          // the parameter REGISTRY, empty when absent
+    bool Validating = false;   // the parameter MODE is VALIDATE
 };
 tkRefPacket CheckPacket(const pugi::xml_node& aRoot, const char* aMethod);
 
@@ -97,14 +99,16 @@ void CheckRegistry(const QString& aFileName);
 // What a registration gave the document.
 struct tkRefRegistration
 {
-    QString InvoiceNumber;   // as printed: FR 2024AM/16
-    QString FiscalId;        // the series' validation code, "-", the number
+    QString InvoiceNumber;            // as printed: FR 2024AM/16
+    QString FiscalId;                 // the series' validation code, "-", the number
+    bool AlreadyRegistered = false;   // registered before, with this number: nothing was written now
 };
 
 // Registers the checked Receipt under aPacketRoot into the registry file, at the time aNow, in one
 // transaction: into the series of its store for documents integrated after the fact, signed after the
-// series' last document. Raises a refusal: code 5 when the series holds the document already, code 4
-// when the registry cannot take it; the registry is then left as it was.
+// series' last document. When the series holds the same paper document already, answers the number it
+// has and writes nothing. Raises a refusal (code 4) when the registry cannot take it; the registry is
+// then left as it was.
 tkRefRegistration RegisterReceipt(const QString& aFileName, const pugi::xml_node& aPacketRoot, TDateTime aNow);
 
 // The series name a template gives: each placeholder {{yyyy}}, {{yy}}, {{mm}}, {{dd}} (the date's

@@ -33,5 +33,9 @@ tkRefPacket CheckPacket(const pugi::xml_node& aRoot, const char* aMethod)
     if (!aRoot.child("Handle") || !numeric)
         Refuse(QStringLiteral("Handle \"%1\" is not a number").arg(Text(aRoot, "Handle")));
     packet.Registry = Text(aRoot.child("Parameters"), "REGISTRY");
+    const QString mode = Text(aRoot.child("Parameters"), "MODE");
+    if (!mode.isEmpty() && mode.toUpper() != u"REGISTER" && mode.toUpper() != u"VALIDATE")
+        Refuse(QStringLiteral("MODE %1 is neither REGISTER nor VALIDATE").arg(mode));
+    packet.Validating = mode.toUpper() == u"VALIDATE";
     return packet;
 }

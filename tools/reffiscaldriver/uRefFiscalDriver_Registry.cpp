@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <pugixml.hpp>
 
 namespace {
@@ -72,20 +73,19 @@ tkRefDocument DocumentOf(const kReceipt& aReceipt, const tkRegistryBranch& aBran
     return document;
 }
 
-// The number the series gave this paper document already, if it did.
-void RefuseDuplicate(TDbConnection& aConnection, const tkRefSeries& aSeries, const tkRefDocument& aDocument,
-                     const QString& aSourceBilling)
+// What the series gave this paper document already, if it did.
+std::optional<tkRefRegistration> EarlierRegistration(TDbConnection& aConnection, const tkRefSeries& aSeries,
+                                                     const tkRefDocument& aDocument, const QString& aSourceBilling)
 {
     TDataset row(aConnection);
-    row.SetSQL(QStringLiteral("select ReceiptNumber from Receipts where Serie=:Serie and DocumentType=:Type and "
-                              "SourceBilling=:Source and ManualDocumentNumber=:Reference"));
+    row.SetSQL(QStringLiteral("select ReceiptNumber, FiscalId from Receipts where Serie=:Serie and "
+                              "DocumentType=:Type and SourceBilling=:Source and ManualDocumentNumber=:Reference"));
     row.Open({RegistryText("Serie", aSeries.Code), RegistryText("Type", aDocument.Type),
               RegistryText("Source", aSourceBilling), RegistryText("Reference", aDocument.Reference)});
-    if (!row.Eof())
-        throw tkRefDriverRefusal{
-            rdc_AlreadyRegistered,
-            QStringLiteral("Document %1 is already registered as %2")
-                .arg(aDocument.Reference, row.FieldByName(QStringLiteral("ReceiptNumber")).AsString())};
+    if (row.Eof())
+        return std::nullopt;
+    return tkRefRegistration{row.FieldByName(QStringLiteral("ReceiptNumber")).AsString(),
+                             row.FieldByName(QStringLiteral("FiscalId")).AsString(), true};
 }
 
 // The receipt as the registry keeps it: numbered in its series, the final consumer named when the
@@ -133,9 +133,12 @@ tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDate
     const tkRegistryBranch branch = ReadBranch(aConnection, aReceipt.StoreCode());
     const tkRefDocument document = DocumentOf(aReceipt, branch);
     const tkRefSeries series = ManualSeries(aConnection, writer, branch, document);
+    // A pass run again registers nothing twice: a document the series holds is answered with its number,
+    // also once the series is closed.
+    if (auto earlier = EarlierRegistration(aConnection, series, document, aReceipt.ReceiptSubtype()))
+        return *earlier;
     if (series.Closed)
         RefuseRegistry(QStringLiteral("series %1 is closed").arg(series.Code));
-    RefuseDuplicate(aConnection, series, document, aReceipt.ReceiptSubtype());
 
     tkRegistrySeries next = series;
     next.LastNumber = series.LastNumber + 1;
@@ -163,7 +166,7 @@ tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDate
     next.LastBranchCode = branch.Code;
     next.LastTillCode = aReceipt.TillCode();
     writer.AdvanceSeries(next, series.LastNumber);
-    return {row.ReceiptNumber, row.FiscalId};
+    return {row.ReceiptNumber, row.FiscalId, false};
 }
 
 }
