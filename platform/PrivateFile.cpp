@@ -1,5 +1,6 @@
 #include "PrivateFile.h"
 
+#include "DiskWrite.h"
 #include "Exception.h"
 
 #include <QDir>
@@ -14,18 +15,6 @@ namespace {
 {
     throw Exception(
         QStringLiteral("Unable to write the file %1: %2").arg(QDir::toNativeSeparators(aFileName), aReason));
-}
-
-// Unbuffered, a short write is followed by one for the rest, which fails with the system's reason.
-bool WriteAll(QFile& aFile, const QByteArray& aBytes)
-{
-    for (qint64 done = 0; done < aBytes.size();) {
-        const qint64 written = aFile.write(aBytes.constData() + done, aBytes.size() - done);
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return aFile.flush();
 }
 
 std::filesystem::path NativePath(const QString& aFileName)
@@ -43,8 +32,10 @@ void WritePrivateFile(const QString& aFileName, const QByteArray& aBytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
                    QFile::ReadOwner | QFile::WriteOwner))
         Fail(aFileName, file.errorString());
-    const bool written = WriteAll(file, aBytes);
-    const QString reason = file.errorString();
+    QString reason;
+    const bool written = WriteFully(file, aBytes) && SyncToDisk(file, reason);
+    if (reason.isEmpty())
+        reason = file.errorString();
     file.close();
     // The rename replaces the entry at the name, whatever it is, and does not follow a link there.
     std::error_code error;

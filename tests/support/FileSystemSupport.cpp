@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -30,22 +29,6 @@ QString IdOf(const QString& aFileName)
         return {};
     return QStringLiteral("%1:%2").arg(status.st_dev).arg(status.st_ino);
 }
-}
-
-TFileSizeLimit::TFileSizeLimit(qint64 aBytes)
-{
-    ::getrlimit(RLIMIT_FSIZE, &fPrevious);
-    // The signal would end the process: the write's error is what the writers must meet.
-    fPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = fPrevious;
-    limit.rlim_cur = rlim_t(aBytes);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-TFileSizeLimit::~TFileSizeLimit()
-{
-    ::setrlimit(RLIMIT_FSIZE, &fPrevious);
-    std::signal(SIGXFSZ, fPreviousHandler);
 }
 
 TUmaskScope::TUmaskScope(unsigned aMask) : fPrevious(::umask(mode_t(aMask)))

@@ -7,22 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-// For as long as it lives, no file this process (or a program it starts) writes may grow past aBytes: the
-// write that would fails with "File too large", as one to a full disk fails with "No space left on device".
-class TFileSizeLimit
-{
-public:
-    explicit TFileSizeLimit(qint64 aBytes);
-    ~TFileSizeLimit();
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    struct rlimit fPrevious = {};
-    void (*fPreviousHandler)(int) = nullptr;
-};
 
 // For as long as it lives, the process makes files with aMask as its umask.
 class TUmaskScope
