@@ -127,8 +127,11 @@ public:
     // Loads "key:value" lines; a key already present is kept.
     void LoadMessages(const QString& aText);
 
+    // A relative aNewDir goes below the folder the program keeps its log in.
     void ChangeLogDirectory(const QString& aNewDir);
     void ChangeLogFilename(const QString& aNewFileName);
+    // LogFiles beside the program when it may write there, else the user's state folder for the
+    // program; empty when it has neither and logs to standard error.
     QString GetLogDirectory() const;
     QString GetLogFileName() const;
     tTK_LogWriter& Logger() { return *fLogger; }
@@ -179,6 +182,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> fTrayIcon;
     bool fNotifyIcon = false;
     bool fHideOnMinimize = false;
+    QString fLogDirectory;   // the folder chosen at start, below which ChangeLogDirectory goes
     std::unique_ptr<tTK_LogWriter> fLogger;
     QString fLastError;
     bool fIsBatch = false;
