@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
 .PHONY: deps configure build test demo demo-test-folders demo-test demo-test-screenshot registryadmin-demo \
-	demo-register docregister-folder docregister-demo docregister-screenshot clean
+	demo-register docregister-folder docregister-demo docregister-screenshot package clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -108,6 +108,12 @@ docregister-screenshot: docregister-folder
 	@cmake --build $(BUILD_DIR) --target docregister-screenshot
 	@cd $(DOCREGISTER_DIR) && SAFT_WINDOWS_DIR=$(DOCREGISTER_DIR) LANG=pt_PT.UTF-8 xvfb-run -a -s "-screen 0 1280x720x24" \
 	  $(BIN)/tools/screenshots/docregister-screenshot $(CURDIR)/docs/docregister-window.png
+
+# The Debian package of the programs, built without the tests: $(BUILD_DIR)/saftpt_<version>_<arch>.deb,
+# installed with apt install ./$(BUILD_DIR)/saftpt_<version>_<arch>.deb.
+package: configure
+	@cmake --build $(BUILD_DIR) --target package-contents
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

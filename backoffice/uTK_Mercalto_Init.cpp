@@ -12,15 +12,29 @@ namespace {
 
 const QString kMerIni = QStringLiteral("mer.ini");
 
-// mer.ini of the Windows directory, else of the program's directory; empty when neither exists.
+// The first of the names that is a file, in the folders in order; empty when none is.
+QString FirstFile(const QStringList& aFolders, const QStringList& aNames)
+{
+    for (const QString& folder : aFolders)
+        for (const QString& name : aNames)
+            if (const QString path = QDir::toNativeSeparators(QDir(folder).filePath(name)); QFileInfo(path).isFile())
+                return path;
+    return {};
+}
+
+// An installed program's settings folder comes after the places of a program run from its own folder.
+QStringList SettingsFolders(QStringList aFolders)
+{
+    if (const QString system = Environment::SystemSettingsDir(); !system.isEmpty())
+        aFolders << system;
+    return aFolders;
+}
+
+// mer.ini of the Windows directory, else of the program's directory, else of the system's settings
+// folder for the program; empty when none exists.
 QString FindMerIni()
 {
-    const QString candidates[] = {QDir::toNativeSeparators(QDir(GetWindowsDir()).filePath(kMerIni)),
-                                  GetExeDir() + kMerIni};
-    for (const QString& path : candidates)
-        if (QFileInfo(path).isFile())
-            return path;
-    return {};
+    return FirstFile(SettingsFolders({GetWindowsDir(), GetExeDir()}), {kMerIni});
 }
 
 }
@@ -69,12 +83,9 @@ bool tTK_MercaltoProxy::Init(bool aSingleInstance)
 void tTK_MercaltoProxy::LoadSetup()
 {
     fSetup.clear();
-    QString path = GetExeDir() + GetIniFileName(false);
-    if (!QFileInfo(path).isFile())
-        path = GetExeDir() + GetIniFileName(true);
-    if (!QFileInfo(path).isFile())
-        return;
-    fSetup = TextLines(ReadTextFile(path));
+    const QString path = FirstFile(SettingsFolders({GetExeDir()}), {GetIniFileName(false), GetIniFileName(true)});
+    if (!path.isEmpty())
+        fSetup = TextLines(ReadTextFile(path));
 }
 
 QString tTK_MercaltoProxy::GetSetupValue(const QString& aName) const

@@ -127,8 +127,11 @@ public:
     // Loads "key:value" lines; a key already present is kept.
     void LoadMessages(const QString& aText);
 
+    // A relative aNewDir goes below the folder the program keeps its log in.
     void ChangeLogDirectory(const QString& aNewDir);
     void ChangeLogFilename(const QString& aNewFileName);
+    // LogFiles beside the program when it may write there, else the user's state folder for the
+    // program; empty when it has neither and logs to standard error.
     QString GetLogDirectory() const;
     QString GetLogFileName() const;
     tTK_LogWriter& Logger() { return *fLogger; }
@@ -179,6 +182,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> fTrayIcon;
     bool fNotifyIcon = false;
     bool fHideOnMinimize = false;
+    QString fLogDirectory;   // the folder chosen at start, below which ChangeLogDirectory goes
     std::unique_ptr<tTK_LogWriter> fLogger;
     QString fLastError;
     bool fIsBatch = false;
@@ -222,10 +226,26 @@ QString GetLocalIP();
 // the whole parameter, or the value after the ":" or "="; empty when none matches.
 QString FindSwitch(const QString& aSwitch, bool aWholeParameter);
 QString GetSwitchValue(const QString& aSwitch);
+// True when the argument is the switch as FindSwitch takes it: "/X", "/X:value" or "/X=value", any case.
+bool IsSwitch(const QString& aArgument, const QString& aSwitch);
 // "/ENV" up to its first "|", or else the first section of the ini file that is not one of the
 // general ones. Raises the file error only when it has to read a missing file.
 QString GetEnvironmentName(const QString& aIniFileName);
 int ShellExec(const QString& aFile, const QString& aVerb, const QString& aParameters);
+
+// --- What every program answers from its command line before it starts, with no display needed.
+// The arguments after the program name, as the system gives them.
+QStringList CommandLineArguments(int argc, char** argv);
+// "/?", "-h" or "--help" among the arguments.
+bool HelpRequested(const QStringList& aArguments);
+// "--version" or "/VERSION" among the arguments.
+bool VersionRequested(const QStringList& aArguments);
+// "<program> <version>" and the copyright line, as the program's version table has them.
+QString VersionText(const QString& aProgram);
+// True when one of the arguments is the switch (in FindSwitch's forms).
+bool SwitchGiven(const QStringList& aArguments, const QString& aSwitch);
+// The first argument that is none of the switches (in FindSwitch's forms); empty when all are known.
+QString UnknownSwitch(const QStringList& aArguments, const QStringList& aSwitches);
 
 // --- Text and numbers.
 // Field aIndex (from 1) of the text split at aSeparator; with aToEnd, everything from that field on.

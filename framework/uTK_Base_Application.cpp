@@ -1,6 +1,7 @@
 // The global application object.
 #include "uTK_Base.h"
 
+#include "Environment.h"
 #include "Exception.h"
 #include "SingleInstanceLock.h"
 #include "TApplication.h"
@@ -8,6 +9,8 @@
 #include "uTK_LogWriter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QWidget>
@@ -26,6 +29,26 @@ bool HasSwitch(const char* aSwitch)
 {
     return !FindSwitch(QString::fromLatin1(aSwitch), true).isEmpty();
 }
+
+// A folder that exists, or could be made, and that the user may write in.
+bool Writable(const QString& aDir)
+{
+    return !aDir.isEmpty() && QDir().mkpath(aDir) && QFileInfo(aDir).isWritable();
+}
+
+// LogFiles beside the program, as long as the program may write there; else the user's state folder, so
+// that an installed program keeps a log whoever runs it. Empty when neither can be had: the program
+// still runs, and its log goes to standard error.
+QString ChooseLogDirectory()
+{
+    if (!Environment::InstalledWithSystem()) {
+        const QString beside = JoinPath(GetExeDir(), QStringLiteral("LogFiles"));
+        if (Writable(beside))
+            return beside;
+    }
+    const QString state = Environment::UserStateDir();
+    return Writable(state) ? state : QString();
+}
 }
 
 tTK_Application* TKApplication()
@@ -37,8 +60,8 @@ tTK_Application::tTK_Application()
 {
     fWait = std::make_unique<tTK_Wait>();
     fSetup = std::make_unique<tTK_Setup>();
-    fLogger =
-        std::make_unique<tTK_LogWriter>(GetExeBaseName(), JoinPath(GetExeDir(), QStringLiteral("LogFiles")), 0, false);
+    fLogDirectory = ChooseLogDirectory();
+    fLogger = std::make_unique<tTK_LogWriter>(GetExeBaseName(), fLogDirectory, 0, false);
     fIsBatch = HasSwitch("/BATCH");
     fIsDebug = HasSwitch("/DEBUG");
     fIsTest = HasSwitch("/TEST");
@@ -102,7 +125,9 @@ QString tTK_Application::GetMessage(const QString& aMessageId) const
 
 void tTK_Application::ChangeLogDirectory(const QString& aNewDir)
 {
-    fLogger->SetDirectory(JoinPath(JoinPath(GetExeDir(), QStringLiteral("LogFiles")), aNewDir));
+    // Without a folder of its own the log stays on standard error rather than land in the current folder.
+    if (!fLogDirectory.isEmpty() || QDir::isAbsolutePath(aNewDir))
+        fLogger->SetDirectory(JoinPath(fLogDirectory, aNewDir));
 }
 
 void tTK_Application::ChangeLogFilename(const QString& aNewFileName)

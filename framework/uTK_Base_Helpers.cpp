@@ -41,17 +41,20 @@ QString GetIniFileName(bool aPlain)
     return name + QStringLiteral(".ini");
 }
 
+bool IsSwitch(const QString& aArgument, const QString& aSwitch)
+{
+    const QString lower = aArgument.toLower();
+    const QString sw = aSwitch.toLower();
+    return lower == sw
+           || (lower.startsWith(sw) && (lower.mid(sw.size(), 1) == u":" || lower.mid(sw.size(), 1) == u"="));
+}
+
 QString FindSwitch(const QString& aSwitch, bool aWholeParameter)
 {
-    const QString sw = aSwitch.toLower();
     const auto parameters = Environment::CommandLine();
-    for (const QString& p : parameters) {
-        const QString lower = p.toLower();
-        bool match = lower == sw
-                     || (lower.startsWith(sw) && (lower.mid(sw.size(), 1) == u":" || lower.mid(sw.size(), 1) == u"="));
-        if (match)
+    for (const QString& p : parameters)
+        if (IsSwitch(p, aSwitch))
             return aWholeParameter ? p : p.mid(aSwitch.size() + 1);
-    }
     return {};
 }
 

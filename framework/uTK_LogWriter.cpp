@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 constexpr int kAttempts = 10;
@@ -116,7 +117,7 @@ QString tTK_LogWriter::FileName() const
 void tTK_LogWriter::SetDirectory(const QString& aValue)
 {
     QString fileName = JoinPath(aValue, QFileInfo(FileName()).fileName());
-    if (!QDir().mkpath(aValue))
+    if (!aValue.isEmpty() && !QDir().mkpath(aValue))
         throw Exception(QStringLiteral("Unable to create directory %1").arg(aValue));
     std::lock_guard guard(fNameLock);
     fDirectory = aValue;
@@ -162,6 +163,13 @@ void tTK_LogWriter::RotateIfDue()
 
 void tTK_LogWriter::WriteLine(const QString& aLine)
 {
+    if (Directory().isEmpty()) {
+        const QByteArray bytes = aLine.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+        ++fCounter;
+        return;
+    }
     RotateIfDue();
     const QByteArray bytes = aLine.toUtf8() + "\r\n";
     for (int attempt = 0; attempt < kAttempts; ++attempt) {

@@ -37,6 +37,7 @@ private:
 
 // Appends time-stamped lines to a UTF-8 log file through its own thread. Callers only format and
 // enqueue; file errors never reach them. The file moves aside once it grows past MaxLogFileSize KiB.
+// A writer without a directory has no file: its lines go to standard error.
 class tTK_LogWriter
 {
 public:
@@ -48,7 +49,7 @@ public:
     void Write(tTK_MessageType aEntryType, const QString& aMessage);
 
     QString Directory() const;
-    void SetDirectory(const QString& aValue);   // creates the directory
+    void SetDirectory(const QString& aValue);   // creates the directory; empty: standard error
     QString FileName() const;
     void SetFileName(const QString& aValue);   // only the name part counts
     int MaxMessageLength() const { return fMaxMessageLength; }

@@ -90,6 +90,41 @@ QString WindowsDir()
     return QDir::toNativeSeparators(dir);
 }
 
+QString SystemSettingsDir()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    return QDir::toNativeSeparators(QDir(WindowsDir()).filePath(ExeBaseName()));
+#endif
+}
+
+QString UserStateDir()
+{
+#ifdef Q_OS_WIN
+    const QString base = Variable(QStringLiteral("LOCALAPPDATA"));
+#else
+    // A relative XDG_STATE_HOME is to be ignored, as the base directory rules say.
+    QString base = Variable(QStringLiteral("XDG_STATE_HOME"));
+    if (!QDir::isAbsolutePath(base)) {
+        const QString home = Variable(QStringLiteral("HOME"));
+        base = QDir::isAbsolutePath(home) ? QDir(home).filePath(QStringLiteral(".local/state")) : QString();
+    }
+#endif
+    if (!QDir::isAbsolutePath(base))
+        return {};
+    return QDir::toNativeSeparators(QDir(base).filePath(ExeBaseName()));
+}
+
+bool InstalledWithSystem()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return QDir::cleanPath(QCoreApplication::applicationDirPath()).startsWith(QLatin1String("/usr/"));
+#endif
+}
+
 QString LocalIP()
 {
     const auto addresses = QNetworkInterface::allAddresses();

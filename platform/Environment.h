@@ -26,6 +26,20 @@ QString UserName();
 // otherwise %WINDIR% on Windows and /etc elsewhere. No trailing separator.
 QString WindowsDir();
 
+// Where an installed program finds its settings after the places of a program run from its own folder:
+// <the Windows directory's stand-in>/<program>, that is /etc/<program> unless SAFT_WINDOWS_DIR is set.
+// Empty on Windows, where an installed program's own folder is readable and keeps its settings.
+QString SystemSettingsDir();
+
+// The user's folder for what a program keeps between runs (its log): $XDG_STATE_HOME/<program>, else
+// ~/.local/state/<program>; %LOCALAPPDATA%\<program> on Windows. Empty when the environment names no
+// such folder.
+QString UserStateDir();
+
+// True when the program is installed among the system's programs (under /usr), where nothing is
+// written at run time, not even by the administrator.
+bool InstalledWithSystem();
+
 // The host's first non-loopback IPv4 address (loopback when there is none).
 QString LocalIP();
 

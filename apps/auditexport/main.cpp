@@ -4,21 +4,25 @@
 #include "uTK_Base.h"
 
 #include <QTextStream>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    const QStringList arguments = CommandLineArguments(argc, argv);
+    QTextStream out(stdout), err(stderr);
+    if (HelpRequested(arguments)) {
+        out << BatchUsage();
+        return be_Done;
+    }
+    if (VersionRequested(arguments)) {
+        out << VersionText(QStringLiteral("auditexport"));
+        return be_Done;
+    }
     // A scheduled export runs where no display may be.
-    if (RunsWithoutWindow(argc, argv) && qEnvironmentVariableIsEmpty("DISPLAY")
+    if (RunsWithoutWindow(arguments) && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     tTK_Application framework;
-    QTextStream out(stdout), err(stderr);
-    if (HelpRequested(argc, argv)) {
-        out << BatchUsage();
-        return be_Done;
-    }
     if (framework.IsBatch())
         return RunBatchExport(out, err);
 

@@ -1,5 +1,6 @@
 #include "uSAFTPT_Batch.h"
 
+#include "Environment.h"
 #include "Exception.h"
 #include "uSAFTPT_Controller.h"
 #include "uSAFTPT_Period.h"
@@ -10,24 +11,13 @@
 #include <QTextStream>
 
 namespace {
-bool AnyArgument(int argc, char** argv, bool (*aMatch)(const QString&))
-{
-    for (int i = 1; i < argc; ++i)
-        if (aMatch(QString::fromLocal8Bit(argv[i])))
-            return true;
-    return false;
-}
-
-bool IsHelp(const QString& aArg)
-{
-    return aArg == u"/?" || aArg == u"--help" || aArg == u"-h";
-}
-
-bool IsBatch(const QString& aArg)
-{
-    const QString a = aArg.toUpper();
-    return a == u"/BATCH" || a.startsWith(QLatin1String("/BATCH:")) || a.startsWith(QLatin1String("/BATCH="));
-}
+// The export's own switches, the framework's and those of the back office's start-up, which names the
+// registry when auditexport.ini is missing.
+const QStringList kSwitches = {QStringLiteral("/BATCH"),     QStringLiteral("/STORE"),   QStringLiteral("/YEAR"),
+                               QStringLiteral("/FROMMONTH"), QStringLiteral("/TOMONTH"), QStringLiteral("/FROM"),
+                               QStringLiteral("/TO"),        QStringLiteral("/OUT"),     QStringLiteral("/DEBUG"),
+                               QStringLiteral("/TEST"),      QStringLiteral("/U"),       QStringLiteral("/ENV"),
+                               QStringLiteral("/LOC")};
 
 // An error of the command line: shown with the usage, exit code 2.
 struct tkUsageError
@@ -88,14 +78,9 @@ void Report(QTextStream& aErr, const QString& aMessage)
 }
 }
 
-bool HelpRequested(int argc, char** argv)
+bool RunsWithoutWindow(const QStringList& aArguments)
 {
-    return AnyArgument(argc, argv, IsHelp);
-}
-
-bool RunsWithoutWindow(int argc, char** argv)
-{
-    return HelpRequested(argc, argv) || AnyArgument(argc, argv, IsBatch);
+    return SwitchGiven(aArguments, QStringLiteral("/BATCH"));
 }
 
 QString BatchUsage()
@@ -103,6 +88,7 @@ QString BatchUsage()
     return QStringLiteral(
         "Usage: auditexport /BATCH /STORE=<code> /YEAR=<yyyy> [/FROMMONTH=<m> /TOMONTH=<m>] [/OUT=<file>]\n"
         "       auditexport /BATCH /STORE=<code> /FROM=<yyyy-mm-dd> /TO=<yyyy-mm-dd> [/OUT=<file>]\n"
+        "       auditexport /? | --version\n"
         "\n"
         "Writes the SAF-T (PT) audit file of one store for a year, a range of months of a year, or a\n"
         "range of dates, reading the registry named by auditexport.ini in the current directory.\n"
@@ -121,6 +107,8 @@ int RunBatchExport(QTextStream& aOut, QTextStream& aErr)
             aErr << "auditexport: " << controller->FailedDocument() << Qt::endl;
     };
     try {
+        if (const QString unknown = UnknownSwitch(Environment::CommandLine(), kSwitches); !unknown.isEmpty())
+            throw tkUsageError{QStringLiteral("Unknown argument \"%1\"").arg(unknown)};
         const QString store = GetSwitchValue(QStringLiteral("/STORE"));
         if (store.isEmpty())
             throw tkUsageError{tkPeriodMessages::NoStore};

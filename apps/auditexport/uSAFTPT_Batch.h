@@ -4,13 +4,12 @@
 //   auditexport /BATCH /STORE=<code> (/YEAR=<yyyy> [/FROMMONTH=<m> /TOMONTH=<m>] | /FROM=<yyyy-mm-dd> /TO=<yyyy-mm-dd>) [/OUT=<file>]
 
 #include <QString>
+#include <QStringList>
 
 class QTextStream;
 
-// True when the command line asks for help ("/?" or "--help").
-bool HelpRequested(int argc, char** argv);
-// True when the program runs without its window (batch or help).
-bool RunsWithoutWindow(int argc, char** argv);
+// True when the program runs without its window (a batch run).
+bool RunsWithoutWindow(const QStringList& aArguments);
 
 QString BatchUsage();
 
@@ -18,5 +17,5 @@ QString BatchUsage();
 enum tkBatchExit { be_Done = 0, be_Failed = 1, be_BadCommandLine = 2 };
 
 // Runs the export that the command line describes: progress to aOut, the path of the written file
-// last; errors to aErr and the log. Returns the exit code.
+// last; errors to aErr and the log, a switch it does not know with the usage. Returns the exit code.
 int RunBatchExport(QTextStream& aOut, QTextStream& aErr);

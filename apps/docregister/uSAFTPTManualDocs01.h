@@ -236,7 +236,7 @@ public:
     // driver is called.
     tkDocumentOutcome BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo);
     // xml.xml in the program's log folder, written owner-only (WritePrivateFile); empty, and no copy
-    // kept, when the program has no application object and so no log.
+    // kept, when the program has no log folder (or no application object).
     static QString PacketCopyFileName();
 
     TDBGrid* grdMain;

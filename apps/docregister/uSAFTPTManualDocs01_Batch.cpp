@@ -3,6 +3,7 @@
 #include "DBGrid.h"
 #include "TApplication.h"
 #include "uSAFTPTManualDocs01.h"
+#include "uTK_Base.h"
 
 #include <QTextStream>
 
@@ -12,11 +13,6 @@ namespace {
 const QStringList kPlainSwitches = {QStringLiteral("/BATCH"), QStringLiteral("/ALL"), QStringLiteral("/DEBUG"),
                                     QStringLiteral("/TEST"), QStringLiteral("/LOC")};
 const QStringList kValueSwitches = {QStringLiteral("/U"), QStringLiteral("/ENV")};
-
-bool IsHelp(const QString& aArgument)
-{
-    return aArgument == u"/?" || aArgument == u"-h" || aArgument == u"--help";
-}
 
 bool Known(const QString& aArgument)
 {
@@ -31,19 +27,6 @@ bool Known(const QString& aArgument)
 
 }
 
-QStringList CommandLineArguments(int argc, char** argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
-bool HelpRequested(const QStringList& aArguments)
-{
-    return std::any_of(aArguments.begin(), aArguments.end(), IsHelp);
-}
-
 bool RunsWithoutWindow(const QStringList& aArguments)
 {
     return HelpRequested(aArguments) || aArguments.contains(QStringLiteral("/BATCH"), Qt::CaseInsensitive);
@@ -53,6 +36,7 @@ QString BatchUsage()
 {
     return QStringLiteral(
         "Usage: docregister /BATCH /ALL [/U=<user>] [/ENV=<environment>] [/LOC]\n"
+        "       docregister /? | --version\n"
         "\n"
         "Registers every hand-written and data-recovery document that waits for registration in the\n"
         "back office named by mer.ini, through the fiscal processor driver of its configuration,\n"

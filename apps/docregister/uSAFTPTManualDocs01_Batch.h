@@ -11,10 +11,6 @@ class TfrmMain;
 // Exit codes of a batch run.
 enum tkBatchExit { be_Done = 0, be_Failed = 1, be_BadCommandLine = 2, be_Validated = 3 };
 
-// The arguments after the program name, as the system gives them.
-QStringList CommandLineArguments(int argc, char** argv);
-// True when the command line asks for help ("/?", "-h" or "--help").
-bool HelpRequested(const QStringList& aArguments);
 // True when the program runs without its window (batch or help).
 bool RunsWithoutWindow(const QStringList& aArguments);
 QString BatchUsage();

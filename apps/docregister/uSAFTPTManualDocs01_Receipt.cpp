@@ -165,9 +165,10 @@ void AddCashPayment(pugi::xml_node aReceipt, const tDataset& aHead, const tDatas
 QString TfrmMain::PacketCopyFileName()
 {
     // The log folder is the user's own, wherever the application puts it; the shared temporary folder
-    // is everyone's.
+    // is everyone's. Without a log folder (the log then goes to standard error) no copy is kept.
     const tTK_Application* app = TKApplication();
-    return app ? QDir(app->GetLogDirectory()).filePath(QStringLiteral("xml.xml")) : QString();
+    const QString folder = app ? app->GetLogDirectory() : QString();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("xml.xml"));
 }
 
 tkDocumentOutcome TfrmMain::BuildReceiptXml(const QString& aNeg, const QString& aTDo, const QString& aPDo, int aNDo)

@@ -3,16 +3,24 @@
 #include "uSAFTPSetup_Connection.h"
 #include "uTK_Base.h"
 
-#include <cstdio>
-#include <cstring>
+#include <QTextStream>
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "/?") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(RegistryAdminUsage().toLocal8Bit().constData(), stdout);
-            return 0;
-        }
+    const QStringList arguments = CommandLineArguments(argc, argv);
+    QTextStream out(stdout), err(stderr);
+    if (HelpRequested(arguments)) {
+        out << RegistryAdminUsage();
+        return 0;
+    }
+    if (VersionRequested(arguments)) {
+        out << VersionText(QStringLiteral("registryadmin"));
+        return 0;
+    }
+    if (const QString error = BatchCommandLineError(arguments); !error.isEmpty()) {
+        err << "registryadmin: " << error << "\n\n" << RegistryAdminUsage();
+        return 2;
+    }
     TApplication app(argc, argv);
     tTK_Application framework;
     TfrmMain form;

@@ -7,8 +7,12 @@
 // the password.
 
 #include <QString>
+#include <QStringList>
 
 // The connection string for the command line's /DS and /DB.
 QString RegistryConnectionString();
 
 QString RegistryAdminUsage();
+// What is wrong with the command line of a batch start (/BATCH): a switch registryadmin does not know.
+// Empty when nothing is, and always outside a batch start, where the window opens as before.
+QString BatchCommandLineError(const QStringList& aArguments);

@@ -1,4 +1,5 @@
 #include "uSAFTCheck.h"
+#include "uTK_Base.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -8,5 +9,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout), err(stderr);
-    return RunSaftCheck(app.arguments().mid(1), out, err);
+    const QStringList arguments = app.arguments().mid(1);
+    if (VersionRequested(arguments) && !HelpRequested(arguments)) {
+        out << VersionText(QStringLiteral("saftcheck"));
+        return sce_Valid;
+    }
+    return RunSaftCheck(arguments, out, err);
 }

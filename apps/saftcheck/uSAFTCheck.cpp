@@ -186,6 +186,7 @@ QString SaftCheckUsage()
         "  --publicKey <pem>     the public key (PEM) whose private key signed the documents\n"
         "  --output <report>     write the report there (also when the check cannot run), not to standard output\n"
         "  --help                this text\n"
+        "  --version             the program's name and version\n"
         "\n"
         "The report's first line sums up; then one line per finding. Exit code: 0 valid, 1 not valid,\n"
         "2 bad command line or a file or key that cannot be read.\n");

@@ -73,7 +73,9 @@ TEST(AuditExportBatch, WritesAValidFileAndSaysWhere)
         {"/batch", "/STORE=001", "/YEAR=2024", "/FROMMONTH=2", "/TOMONTH=2", "/OUT=" + registry.Path("feb.xml")});
     EXPECT_EQ(months.exitCode, 0) << months.err.toStdString();
     EXPECT_TRUE(ReadFileBytes(registry.Path("feb.xml")).contains("<EndDate>2024-02-29</EndDate>"));
-    const tRun range = RunAuditExport({"/BATCH", "/STORE=001", "/FROM=2024-02-11", "/TO=2024-02-11"});
+    // The framework's switches and the back office's start-up ones are known to a batch run.
+    const tRun range = RunAuditExport(
+        {"/BATCH", "/STORE=001", "/FROM=2024-02-11", "/TO=2024-02-11", "/DEBUG", "/U=anna", "/ENV:Shop1", "/loc"});
     EXPECT_EQ(range.exitCode, 0);
     EXPECT_TRUE(ReadFileBytes(registry.Path("SAFT-PT_001_20240211_20240211.xml"))
                     .contains("<NumberOfEntries>1</NumberOfEntries>"));

@@ -41,6 +41,12 @@ protected:
     }
 
     QString WindowsMerIni() const { return QDir::toNativeSeparators(fWindowsDir.filePath("mer.ini")); }
+    // The installed program's settings folder, /etc/<program> below the Windows directory's stand-in.
+    QString SystemFile(const QString& aName) const
+    {
+        QDir(fWindowsDir.path()).mkpath(GetExeBaseName());
+        return QDir::toNativeSeparators(fWindowsDir.filePath(GetExeBaseName() + "/" + aName));
+    }
     static QString ExeMerIni() { return GetExeDir() + "mer.ini"; }
 
     bool Init(const QStringList& aArgs, bool aSingleInstance = false)
@@ -92,8 +98,14 @@ TEST_P(InitTest, ReadsTheEnvironmentOfMerIniAndConnects)
     EXPECT_TRUE(Messages().isEmpty());
 }
 
-TEST_P(InitTest, PrefersTheWindowsDirectoryAndFallsBackToTheProgramDirectory)
+TEST_P(InitTest, PrefersTheWindowsDirectoryThenTheProgramDirectoryThenTheSystemSettingsFolder)
 {
+    Write(SystemFile("mer.ini"), "[Etc]\r\nCfg_DataSource=ETCSRV\r\n");
+    fServer.ExpectConnect();
+    EXPECT_TRUE(Init({}));
+    EXPECT_EQ(fProxy.IniFileName(), SystemFile("mer.ini"));
+    EXPECT_EQ(fProxy.DataSource(), "ETCSRV");
+
     Write(ExeMerIni(), "[Exe]\r\nCfg_DataSource=EXESRV\r\n");
     fServer.ExpectConnect();
     EXPECT_TRUE(Init({}));
@@ -145,14 +157,18 @@ TEST_P(InitTest, TheUserComesFromTheSwitchTheEnvironmentOrTheForcedUser)
     }
 }
 
-TEST_P(InitTest, LoadsTheSetupFileOfTheComputerFirst)
+TEST_P(InitTest, LoadsTheSetupFileOfTheComputerFirstAndThePrograms)
 {
     Write(WindowsMerIni(), kMerIni);
     const QString plain = GetExeDir() + GetExeBaseName() + ".ini";
     const QString computer = GetExeDir() + GetExeBaseName() + "_PC01.ini";
-    Write(plain, "[Setup]\r\nDebug=1\r\nPrinter=LPT1\r\n");
+    // The system's settings folder counts only where the program's own folder has no setup file.
+    Write(SystemFile(GetExeBaseName() + "_PC01.ini"), "Printer=ETC\r\n");
     fServer.ExpectConnect();
     ASSERT_TRUE(Init({}));
+    EXPECT_EQ(fProxy.GetSetupValue("printer"), "ETC");
+    Write(plain, "[Setup]\r\nDebug=1\r\nPrinter=LPT1\r\n");
+    fProxy.LoadSetup();
     EXPECT_FALSE(fProxy.ExistsSetupValue("debug"));
     EXPECT_EQ(fProxy.GetSetupValue("DEBUG"), "1");
     EXPECT_EQ(fProxy.GetSetupValue("printer"), "LPT1");
