@@ -8,14 +8,24 @@
 #include <optional>
 #include <vector>
 
+class EDbBusy;
 class Exception;
 struct sqlite3;
 struct sqlite3_stmt;
 
+// How long a connection waits for a lock that another connection holds on the file.
+inline constexpr int kSqliteBusyTimeoutMs = 30000;
+
+// Whether SQLite's result code, plain or extended, says that another connection held the file locked.
+bool IsSqliteBusy(int aResult);
+// The error of a statement on aDatabase whose file another connection kept locked for all of its wait:
+// names the file and the wait.
+EDbBusy SqliteBusyError(sqlite3* aDatabase);
+
 // One statement on an open SQLite connection, run through SQLite's own interface and finalised with
 // the object. Its values read as the Qt driver reads them: integers as qlonglong, reals as double,
 // text as QString, blobs as QByteArray, a null as a null QString. Errors raise an Exception with
-// SQLite's message.
+// SQLite's message, a busy file EDbBusy.
 class TSqliteStatement
 {
 public:
@@ -41,8 +51,8 @@ public:
     std::optional<QByteArray> StoredUtf8(int aColumn) const;
 
 private:
-    // The error SQLite holds for the connection, with its message.
-    Exception Error() const;
+    // Raises the failure aResult with the message SQLite holds for the connection.
+    [[noreturn]] void Raise(int aResult) const;
 
     struct TFinalize
     {

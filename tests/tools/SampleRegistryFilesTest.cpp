@@ -71,9 +71,12 @@ TEST(SampleRegistryFiles, AnExistingFileIsReplacedOnlyOnRequest)
     EXPECT_EQ(summary.FileName, QFileInfo(options.FileName).absoluteFilePath());
     EXPECT_EQ(summary.IniFileName, QFileInfo(ini).absoluteFilePath());
     EXPECT_EQ(ReadFileBytes(ini), QByteArray("[auditexport]\r\nDataSource=sqlite\r\nDBName=registry.db\r\n"));
-    auto connection = OpenRegistry(options.FileName);
-    EXPECT_EQ(Query(*connection, QStringLiteral("select count(*) as n from Receipts"))->FieldByName("n").AsInteger(),
-              20);
+    {
+        // Closed before the folder is listed: an open registry keeps its -wal and -shm files beside it.
+        auto connection = OpenRegistry(options.FileName);
+        EXPECT_EQ(
+            Query(*connection, QStringLiteral("select count(*) as n from Receipts"))->FieldByName("n").AsInteger(), 20);
+    }
     // The public key that checks the documents' signatures goes with the settings file.
     EXPECT_EQ(summary.PublicKeyFileName,
               QFileInfo(dir.filePath(QStringLiteral("_PTPublicKey.pem"))).absoluteFilePath());
