@@ -37,10 +37,7 @@ protected:
         return connection;
     }
 
-    static void Run(TDbConnection& aConnection, const QString& aSql)
-    {
-        TDbCommand(aConnection, aSql).Execute();
-    }
+    static void Run(TDbConnection& aConnection, const QString& aSql) { TDbCommand(aConnection, aSql).Execute(); }
 
     static int Count(TDbConnection& aConnection)
     {
