@@ -48,11 +48,10 @@ sqlite3* HandleOf(const QSqlDatabase& aDatabase)
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-// Raises a failure of the Qt driver on aDatabase; a file another connection kept locked is busy.
+// Raises a failure of the Qt driver on aDatabase, worded as RaiseSqliteFailure words SQLite's own.
 [[noreturn]] void RaiseSqlite(const QSqlDatabase& aDatabase, const QSqlError& aError)
 {
-    if (IsSqliteBusy(aError.nativeErrorCode().toInt()))
-        throw SqliteBusyError(HandleOf(aDatabase));
+    RaiseSqliteFailure(HandleOf(aDatabase), aError.nativeErrorCode().toInt());
     TQtSqlEngine::Raise(aError);
 }
 

@@ -58,23 +58,28 @@ bool ReadsUnchanged(QByteArrayView aUtf8)
 
 }
 
-bool IsSqliteBusy(int aResult)
+void RaiseSqliteFailure(sqlite3* aDatabase, int aResult)
 {
-    return (aResult & 0xff) == SQLITE_BUSY;
-}
-
-EDbBusy SqliteBusyError(sqlite3* aDatabase)
-{
-    // The wait is the connection's own, which a session may have changed.
-    int waited = 0;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(aDatabase, "PRAGMA busy_timeout", -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        waited = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    return EDbBusy(
-        QStringLiteral("Database file \"%1\" is busy: another connection kept it locked for the %2 s this one waited")
-            .arg(QString::fromUtf8(sqlite3_db_filename(aDatabase, "main")), QString::number(waited / 1000.0)));
+    const QString file = QString::fromUtf8(sqlite3_db_filename(aDatabase, "main"));
+    if ((aResult & 0xff) == SQLITE_BUSY) {
+        // The wait is the connection's own, which a session may have changed.
+        int waited = 0;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(aDatabase, "PRAGMA busy_timeout", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            waited = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        throw EDbBusy(
+            QStringLiteral(
+                "Database file \"%1\" is busy: another connection kept it locked for the %2 s this one waited")
+                .arg(file, QString::number(waited / 1000.0)));
+    }
+    // SQLite says "attempt to write a readonly database", also to a connection that only reads.
+    if (aResult == SQLITE_READONLY_DIRECTORY)
+        throw Exception(QStringLiteral("Database file \"%1\" cannot be used from its folder: it is kept in WAL mode, "
+                                       "whose connections share the files \"%1-shm\" and \"%1-wal\" beside it, and "
+                                       "this user may not create them there")
+                            .arg(file));
 }
 
 void TSqliteStatement::TFinalize::operator()(sqlite3_stmt* aStatement) const
@@ -173,8 +178,7 @@ std::optional<QByteArray> TSqliteStatement::StoredUtf8(int aColumn) const
 
 void TSqliteStatement::Raise(int aResult) const
 {
-    if (IsSqliteBusy(aResult))
-        throw SqliteBusyError(fDatabase);
+    RaiseSqliteFailure(fDatabase, aResult);
     const QString message = QString::fromUtf8(sqlite3_errmsg(fDatabase)).trimmed();
     throw Exception(message.isEmpty() ? QStringLiteral("Unknown database error") : message);
 }

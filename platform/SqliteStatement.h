@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-class EDbBusy;
 class Exception;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -16,16 +15,16 @@ struct sqlite3_stmt;
 // How long a connection waits for a lock that another connection holds on the file.
 inline constexpr int kSqliteBusyTimeoutMs = 30000;
 
-// Whether SQLite's result code, plain or extended, says that another connection held the file locked.
-bool IsSqliteBusy(int aResult);
-// The error of a statement on aDatabase whose file another connection kept locked for all of its wait:
-// names the file and the wait.
-EDbBusy SqliteBusyError(sqlite3* aDatabase);
+// Raises the failures of SQLite that its own message leaves unclear, for the result aResult (plain or
+// extended) of a statement on aDatabase; returns for any other. A file that another connection kept
+// locked for all of the wait is EDbBusy, naming the file and the wait. A file in WAL mode in a folder
+// where this user may not create the files its connections share is said to be so.
+void RaiseSqliteFailure(sqlite3* aDatabase, int aResult);
 
 // One statement on an open SQLite connection, run through SQLite's own interface and finalised with
 // the object. Its values read as the Qt driver reads them: integers as qlonglong, reals as double,
 // text as QString, blobs as QByteArray, a null as a null QString. Errors raise an Exception with
-// SQLite's message, a busy file EDbBusy.
+// SQLite's message, or as RaiseSqliteFailure words them.
 class TSqliteStatement
 {
 public:

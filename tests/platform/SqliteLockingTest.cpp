@@ -1,12 +1,14 @@
 // Two connections on one embedded file, as a till and a back-office program share a registry: a writer
-// waits for the writer ahead of it, a reader holds no writer back, and a lock held for longer than a
-// connection waits is reported as such.
+// waits for the writer ahead of it, a reader holds no writer back (the file is kept in WAL mode), and a
+// lock held for longer than a connection waits, or a folder that keeps WAL mode's files out, is
+// reported as such.
 #include "Dataset.h"
 #include "DbCommand.h"
 #include "DbConnection.h"
 #include "Exception.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <functional>
@@ -124,6 +126,31 @@ TEST_F(SqliteLocking, AReaderHoldsNoWriterBackAndReadsWhatWasThereWhenItBegan)
     EXPECT_EQ(Count(*reader), 4);
 }
 
+TEST_F(SqliteLocking, AFileInTheOldJournalIsSwitchedToWalByAnOpeningThatFindsItIdle)
+{
+    const auto journal = [](TDbConnection& aConnection) {
+        TDataset mode(aConnection);
+        mode.SetSQL(QStringLiteral("PRAGMA journal_mode"));
+        mode.Open();
+        return mode.Fields(0).AsString();
+    };
+    {
+        // The file as registries were kept before, read by a connection when another opens it.
+        auto reader = Connected();
+        Run(*reader, "PRAGMA journal_mode=DELETE");
+        Run(*reader, "insert into Notes (Owner) values ('old')");
+        TDataset rows(*reader);
+        rows.SetSQL(QStringLiteral("select Owner from Notes"));
+        rows.Open();
+        auto opener = Connected();
+        EXPECT_EQ(journal(*opener), QStringLiteral("delete"));
+        EXPECT_EQ(Count(*opener), 1);
+    }
+    auto later = Connected();
+    EXPECT_EQ(journal(*later), QStringLiteral("wal"));
+    EXPECT_EQ(Count(*later), 1);
+}
+
 TEST_F(SqliteLocking, ALockHeldLongerThanTheWaitIsReportedAsBusyWithTheWait)
 {
     const struct
@@ -155,4 +182,22 @@ TEST_F(SqliteLocking, ALockHeldLongerThanTheWaitIsReportedAsBusyWithTheWait)
             late->RollbackTrans();
         holder->RollbackTrans();
     }
+}
+
+TEST_F(SqliteLocking, AFolderWhereTheFilesOfWalModeCannotBeMadeIsSaidToBeSo)
+{
+    // Even a reader creates the shared files beside the database; in a folder it may not write to, SQLite
+    // says only "attempt to write a readonly database".
+    const QFileDevice::Permissions permissions = QFile::permissions(fDir.path());
+    QFile::setPermissions(fDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const bool writable = QFileInfo(fDir.path()).isWritable();
+    const QString failure = writable ? QString() : Failure([&] { Count(*Connected()); });
+    QFile::setPermissions(fDir.path(), permissions);
+    if (writable)
+        GTEST_SKIP() << "this user may write to a read-only folder";
+    EXPECT_EQ(failure, QStringLiteral("Database file \"%1\" cannot be used from its folder: it is kept in WAL mode, "
+                                      "whose connections share the files \"%1-shm\" and \"%1-wal\" beside it, and "
+                                      "this user may not create them there")
+                           .arg(fFile));
 }
