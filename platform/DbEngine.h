@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbStatement.h"
+#include "Exception.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -10,6 +11,14 @@
 
 // What a database engine offers the connection layer. The layer turns the callers' datasets and
 // commands into these calls; an engine answers them with its driver (or, in tests, from a script).
+
+// A database that another connection kept locked for as long as this one waits for it: the message
+// names the database and the wait.
+class EDbBusy : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 // The rows of one result, read from before the first row onward.
 class TDbCursor

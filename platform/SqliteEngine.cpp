@@ -39,6 +39,22 @@ QVariant SqliteValue(const QVariant& aValue)
     return aValue;
 }
 
+// The connection's own SQLite handle, which the Qt driver lends.
+sqlite3* HandleOf(const QSqlDatabase& aDatabase)
+{
+    const QVariant handle = aDatabase.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 || !aDatabase.isOpen())
+        throw Exception(QStringLiteral("Connection is not open"));
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Raises a failure of the Qt driver on aDatabase, worded as RaiseSqliteFailure words SQLite's own.
+[[noreturn]] void RaiseSqlite(const QSqlDatabase& aDatabase, const QSqlError& aError)
+{
+    RaiseSqliteFailure(HandleOf(aDatabase), aError.nativeErrorCode().toInt());
+    TQtSqlEngine::Raise(aError);
+}
+
 // The sessions of one process are told apart by their login times, as the server tells its sessions
 // apart: each connection logs in at a later millisecond than the one before it.
 // The login times of the sessions of this process that are connected.
@@ -160,9 +176,10 @@ private:
 class TSqliteCommand : public TDbPreparedCommand
 {
 public:
-    TSqliteCommand(const QSqlDatabase& aDatabase, const QString& aSql) : fQuery(aDatabase)
+    TSqliteCommand(const QSqlDatabase& aDatabase, const QString& aSql) : fDatabase(aDatabase), fQuery(aDatabase)
     {
-        TQtSqlEngine::Prepare(fQuery, aSql);
+        if (!fQuery.prepare(aSql))
+            RaiseSqlite(fDatabase, fQuery.lastError());
     }
 
     // For a statement the dialect answers, with the values it brought.
@@ -175,13 +192,15 @@ public:
     int Execute(const std::vector<TDbParam>& aBindings) override
     {
         TQtSqlEngine::BindAll(fQuery, fFixedBindings ? *fFixedBindings : aBindings, SqliteValue);
-        TQtSqlEngine::ExecPrepared(fQuery);
+        if (!fQuery.exec())
+            RaiseSqlite(fDatabase, fQuery.lastError());
         int affected = fQuery.numRowsAffected();
         fQuery.finish();
         return affected;
     }
 
 private:
+    QSqlDatabase fDatabase;
     QSqlQuery fQuery;
     std::optional<std::vector<TDbParam>> fFixedBindings;
 };
@@ -203,7 +222,7 @@ public:
         db.setDatabaseName(file.absoluteFilePath());
         // Another connection's write lock is waited for: the numbering batches of two tills that
         // keep handing out numbers take turns, and a wait of a few seconds may starve.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
         OpenDatabase();
         // Opening does not read the file; the first query tells whether it is a database at all.
         bool valid = false;
@@ -214,8 +233,12 @@ public:
             error = probe.lastError();
         }
         if (!valid) {
-            Close();
-            Raise(error);
+            try {
+                RaiseSqlite(db, error);
+            } catch (...) {
+                Close();
+                throw;
+            }
         }
         fSession.fLoginTime = TLiveSessions::Instance().Open();
         fLoggedIn = true;
@@ -223,12 +246,14 @@ public:
         fBackOffice = ReadsAsBackOffice();
         if (fBackOffice)
             PrepareBackOffice();
+        else
+            KeepInWalMode();
     }
 
     std::unique_ptr<TDbCursor> OpenCursor(const TDbStatement& aStatement) override
     {
         // The numbering batches go before any rewriting: no dialect rule may touch them.
-        if (auto answer = SqliteNumbering::Answer(Database(), aStatement.fText.Sql()))
+        if (auto answer = SqliteNumbering::Answer(*this, Database(), aStatement.fText.Sql()))
             return answer;
         if (auto translated = SqliteDialect::Translate(aStatement.fText.Sql(), fSession))
             return std::make_unique<TSqliteCursor>(Handle(), std::move(*translated));
@@ -243,6 +268,13 @@ public:
         return std::make_unique<TSqliteCommand>(Database(), RewrittenText(aText).PositionalSql());
     }
 
+    // A write transaction takes the file's write lock as it begins, waiting its turn behind another
+    // writer. Begun deferred, it would take the lock only at its first write, after its reads, and
+    // SQLite refuses that at once whenever another writer holds the lock, since the two could wait
+    // for each other.
+    void BeginTransaction() override { Exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    void CommitTransaction() override { Exec(QStringLiteral("COMMIT")); }
+
     void Close() override
     {
         if (fLoggedIn)
@@ -252,6 +284,32 @@ public:
     }
 
 private:
+    void Exec(const QString& aSql)
+    {
+        QSqlQuery query(Database());
+        if (!query.exec(aSql))
+            RaiseSqlite(Database(), query.lastError());
+    }
+
+    // A registry that may be written is kept in WAL mode: a reader, an export, then reads what was
+    // committed when it began without holding the tills' writes back, and a writer waits only for
+    // another writer. The mode stays with the file. Switching needs the file to itself for a moment:
+    // while another connection has it open in the old mode, the switch is left to a later opening
+    // rather than waited for. A back office keeps the mode it was made with.
+    void KeepInWalMode()
+    {
+        sqlite3* handle = Handle();
+        if (sqlite3_db_readonly(handle, "main") != 0)
+            return;
+        sqlite3_busy_timeout(handle, 0);
+        try {
+            TSqliteStatement(handle, QStringLiteral("PRAGMA journal_mode=WAL")).Step();
+        } catch (const Exception&) {
+            // Left to a later opening, as said above.
+        }
+        sqlite3_busy_timeout(handle, kSqliteBusyTimeoutMs);
+    }
+
     bool ReadsAsBackOffice()
     {
         QSqlQuery query(Database());
@@ -259,16 +317,9 @@ private:
         return query.next() && query.value(0).toInt() == BackOfficeDialect::kApplicationId;
     }
 
-    // The back office's functions, and the text columns the "+" rule tells concatenations by.
-    // The connection's own SQLite handle, which the Qt driver lends.
-    sqlite3* Handle() const
-    {
-        const QVariant handle = Database().driver()->handle();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0 || !IsOpen())
-            throw Exception(QStringLiteral("Connection is not open"));
-        return *static_cast<sqlite3* const*>(handle.constData());
-    }
+    sqlite3* Handle() const { return HandleOf(Database()); }
 
+    // The back office's functions, and the text columns the "+" rule tells concatenations by.
     void PrepareBackOffice()
     {
         BackOfficeDialect::InstallFunctions(Handle());

@@ -1,5 +1,6 @@
 #include "SqliteNumbering.h"
 
+#include "Exception.h"
 #include "QtSqlEngine.h"
 
 #include <QRegularExpression>
@@ -57,17 +58,20 @@ QVariant ReadOne(const QSqlDatabase& aDatabase, const QString& aSql, const QVari
     return query.next() ? TQtSqlEngine::ReadValue(query.value(0)) : QVariant();
 }
 
-// Runs aStep in one immediate transaction: committed when it returns, rolled back when it raises.
-QVariant Locked(const QSqlDatabase& aDatabase, const std::function<QVariant()>& aStep)
+// Runs aStep in one write transaction: committed when it returns, rolled back when it raises.
+QVariant Locked(TDbEngine& aEngine, const std::function<QVariant()>& aStep)
 {
-    Run(aDatabase, QStringLiteral("BEGIN IMMEDIATE"));
+    aEngine.BeginTransaction();
     try {
         QVariant number = aStep();
-        Run(aDatabase, QStringLiteral("COMMIT"));
+        aEngine.CommitTransaction();
         return number;
     } catch (...) {
-        QSqlQuery rollback(aDatabase);
-        rollback.exec(QStringLiteral("ROLLBACK"));
+        try {
+            aEngine.RollbackTransaction();
+        } catch (const Exception&) {
+            // The step's error is the one to tell; a failed rollback leaves nothing committed.
+        }
         throw;
     }
 }
@@ -96,13 +100,14 @@ std::unique_ptr<TDbCursor> OneValue(const QString& aField, const QVariant& aValu
 
 }
 
-std::unique_ptr<TDbCursor> SqliteNumbering::Answer(const QSqlDatabase& aDatabase, const QString& aSql)
+std::unique_ptr<TDbCursor> SqliteNumbering::Answer(TDbEngine& aEngine, const QSqlDatabase& aDatabase,
+                                                   const QString& aSql)
 {
     // Both batches declare a variable: a text without an "@" is neither, found by one fast scan.
     if (!aSql.contains(u'@'))
         return nullptr;
     if (IsInternalNumberBatch(aSql))
-        return OneValue(QStringLiteral("Number"), Locked(aDatabase, [&] { return NextInternalNumber(aDatabase); }));
+        return OneValue(QStringLiteral("Number"), Locked(aEngine, [&] { return NextInternalNumber(aDatabase); }));
     // The pattern spells the procedure's name out in full: a text without it cannot match.
     if (!aSql.contains(QLatin1String("SP_NextNumDoc"), Qt::CaseInsensitive))
         return nullptr;
@@ -110,5 +115,5 @@ std::unique_ptr<TDbCursor> SqliteNumbering::Answer(const QSqlDatabase& aDatabase
     if (!match.hasMatch())
         return nullptr;
     const QVariantList key{Unquoted(match.captured(2)), Unquoted(match.captured(3)), Unquoted(match.captured(4))};
-    return OneValue(match.captured(5), Locked(aDatabase, [&] { return NextDocumentNumber(aDatabase, key); }));
+    return OneValue(match.captured(5), Locked(aEngine, [&] { return NextDocumentNumber(aDatabase, key); }));
 }

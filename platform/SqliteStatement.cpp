@@ -1,5 +1,6 @@
 #include "SqliteStatement.h"
 
+#include "DbEngine.h"
 #include "DbValues.h"
 #include "Exception.h"
 
@@ -57,6 +58,30 @@ bool ReadsUnchanged(QByteArrayView aUtf8)
 
 }
 
+void RaiseSqliteFailure(sqlite3* aDatabase, int aResult)
+{
+    const QString file = QString::fromUtf8(sqlite3_db_filename(aDatabase, "main"));
+    if ((aResult & 0xff) == SQLITE_BUSY) {
+        // The wait is the connection's own, which a session may have changed.
+        int waited = 0;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(aDatabase, "PRAGMA busy_timeout", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            waited = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        throw EDbBusy(
+            QStringLiteral(
+                "Database file \"%1\" is busy: another connection kept it locked for the %2 s this one waited")
+                .arg(file, QString::number(waited / 1000.0)));
+    }
+    // SQLite says "attempt to write a readonly database", also to a connection that only reads.
+    if (aResult == SQLITE_READONLY_DIRECTORY)
+        throw Exception(QStringLiteral("Database file \"%1\" cannot be used from its folder: it is kept in WAL mode, "
+                                       "whose connections share the files \"%1-shm\" and \"%1-wal\" beside it, and "
+                                       "this user may not create them there")
+                            .arg(file));
+}
+
 void TSqliteStatement::TFinalize::operator()(sqlite3_stmt* aStatement) const
 {
     sqlite3_finalize(aStatement);
@@ -67,8 +92,9 @@ TSqliteStatement::TSqliteStatement(sqlite3* aDatabase, const QString& aSql) : fD
     const QByteArray sql = aSql.toUtf8();
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(fDatabase, sql.constData(), int(sql.size()), &statement, &tail) != SQLITE_OK)
-        throw Error();
+    if (const int result = sqlite3_prepare_v2(fDatabase, sql.constData(), int(sql.size()), &statement, &tail);
+        result != SQLITE_OK)
+        Raise(result);
     fStatement.reset(statement);
     if (!QByteArrayView(tail, sql.constData() + sql.size()).trimmed().isEmpty())
         throw Exception(QStringLiteral("Unable to execute multiple statements at a time"));
@@ -92,8 +118,8 @@ void TSqliteStatement::BindAll(const std::vector<QVariant>& aValues)
     if (sqlite3_bind_parameter_count(fStatement.get()) != int(aValues.size()))
         throw Exception(QStringLiteral("Parameter count mismatch"));
     for (size_t i = 0; i < aValues.size(); ++i)
-        if (Bind(fStatement.get(), int(i + 1), aValues[i]) != SQLITE_OK)
-            throw Error();
+        if (const int result = Bind(fStatement.get(), int(i + 1), aValues[i]); result != SQLITE_OK)
+            Raise(result);
 }
 
 bool TSqliteStatement::Step()
@@ -103,9 +129,12 @@ bool TSqliteStatement::Step()
         return true;
     // Done or failed, the statement is reset at once, which lets go of its locks.
     if (result != SQLITE_DONE) {
-        const Exception error = Error();
-        Reset();
-        throw error;
+        try {
+            Raise(result);
+        } catch (...) {
+            Reset();
+            throw;
+        }
     }
     Reset();
     return false;
@@ -147,8 +176,9 @@ std::optional<QByteArray> TSqliteStatement::StoredUtf8(int aColumn) const
     return text.toByteArray();
 }
 
-Exception TSqliteStatement::Error() const
+void TSqliteStatement::Raise(int aResult) const
 {
+    RaiseSqliteFailure(fDatabase, aResult);
     const QString message = QString::fromUtf8(sqlite3_errmsg(fDatabase)).trimmed();
-    return Exception(message.isEmpty() ? QStringLiteral("Unknown database error") : message);
+    throw Exception(message.isEmpty() ? QStringLiteral("Unknown database error") : message);
 }

@@ -12,10 +12,19 @@ class Exception;
 struct sqlite3;
 struct sqlite3_stmt;
 
+// How long a connection waits for a lock that another connection holds on the file.
+inline constexpr int kSqliteBusyTimeoutMs = 30000;
+
+// Raises the failures of SQLite that its own message leaves unclear, for the result aResult (plain or
+// extended) of a statement on aDatabase; returns for any other. A file that another connection kept
+// locked for all of the wait is EDbBusy, naming the file and the wait. A file in WAL mode in a folder
+// where this user may not create the files its connections share is said to be so.
+void RaiseSqliteFailure(sqlite3* aDatabase, int aResult);
+
 // One statement on an open SQLite connection, run through SQLite's own interface and finalised with
 // the object. Its values read as the Qt driver reads them: integers as qlonglong, reals as double,
 // text as QString, blobs as QByteArray, a null as a null QString. Errors raise an Exception with
-// SQLite's message.
+// SQLite's message, or as RaiseSqliteFailure words them.
 class TSqliteStatement
 {
 public:
@@ -41,8 +50,8 @@ public:
     std::optional<QByteArray> StoredUtf8(int aColumn) const;
 
 private:
-    // The error SQLite holds for the connection, with its message.
-    Exception Error() const;
+    // Raises the failure aResult with the message SQLite holds for the connection.
+    [[noreturn]] void Raise(int aResult) const;
 
     struct TFinalize
     {

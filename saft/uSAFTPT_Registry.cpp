@@ -1,5 +1,6 @@
 #include "uSAFTPT_Registry.h"
 
+#include "Dataset.h"
 #include "DbConnection.h"
 #include "Exception.h"
 #include "uSAFTPT_Settings.h"
@@ -105,6 +106,19 @@ void CreateRegistrySchema(TDbConnection& aConnection)
     const bool embedded = TDbConnectionSettings::Parse(aConnection.ConnectionString()).IsEmbedded();
     for (const QString& statement : RegistrySchemaStatements(embedded))
         TDbCommand(aConnection, statement).Execute();
+}
+
+void SetRegistryJournal(TDbConnection& aConnection, tkRegistryJournal aJournal)
+{
+    if (!TDbConnectionSettings::Parse(aConnection.ConnectionString()).IsEmbedded())
+        return;
+    const QString mode = aJournal == rj_Wal ? QStringLiteral("wal") : QStringLiteral("delete");
+    TDataset set(aConnection);
+    set.SetSQL(QStringLiteral("PRAGMA journal_mode=") + mode);
+    set.Open();
+    if (set.Fields(0).AsString().compare(mode, Qt::CaseInsensitive) != 0)
+        throw Exception(
+            QStringLiteral("The registry keeps the journal mode %1, not %2").arg(set.Fields(0).AsString(), mode));
 }
 
 kRegistryWriter::kRegistryWriter(TDbConnection& aConnection)

@@ -18,6 +18,15 @@ void CreateRegistrySchema(TDbConnection& aConnection);
 // The statements of that script: on the embedded engine or on SQL Server.
 QStringList RegistrySchemaStatements(bool aEmbedded);
 
+// How an embedded registry keeps the log of its writes. WAL is its mode: an export's long read then
+// holds no till's write back, and the engine sets it as a writer opens the file. The rollback journal
+// writes one large transaction once where WAL writes it twice: a tool that fills a registry no one
+// else has open may fill it so, and sets WAL again once done.
+enum tkRegistryJournal { rj_Wal, rj_Rollback };
+// Sets the journal of the embedded registry on aConnection, its only connection, outside a
+// transaction; nothing on SQL Server. Raises when the registry keeps another.
+void SetRegistryJournal(TDbConnection& aConnection, tkRegistryJournal aJournal);
+
 // --- The rows. Empty texts and zero date-times are written as nulls, as the tills leave what they
 // do not know.
 

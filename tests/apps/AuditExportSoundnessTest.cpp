@@ -263,6 +263,9 @@ TEST(AuditExportSoundness, EveryRunWritesASoundFileOrNothing)
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write(kEarlierOutput);
         earlier.close();
+        // Closed first: its writes go into the file, and reading the file below cannot take away this
+        // process's locks on it, which would let the export fold a live log into it as its last reader.
+        registry.Connection().Close();
         const QByteArray registryBytes = ReadFileBytes(registry.Path("registry.db"));
         const QStringList listing = Listing(registry);
 

@@ -1,5 +1,5 @@
 // The reference driver loaded as docregister loads it, its answers checked code by code, and what it
-// registers read back as the export reads it.
+// registers read back as the export reads it, also while a till, another pass or an export uses the registry.
 #include "DbCommand.h"
 #include "DriverString.h"
 #include "Library.h"
@@ -10,9 +10,14 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <thread>
 
 namespace {
 
@@ -449,4 +454,194 @@ TEST_F(RefFiscalDriverTest, TheCallersOwnConnectionsOutliveTheDrivers)
                   ->FieldByName(QStringLiteral("n"))
                   .AsInteger(),
               30);
+}
+
+// --- Registering while others use the registry, as a shop's tills and exports do.
+
+namespace {
+
+// Each registration's number and entry time in the hand-written invoice series, in number order.
+struct tEntered
+{
+    int fNumber;
+    QString fEntered;   // as stored: yyyy-mm-ddThh:nn:ss.zzz
+};
+
+std::vector<tEntered> EnteredInOrder(const QString& aRegistry)
+{
+    auto connection = OpenRegistry(aRegistry);
+    auto rows = Query(*connection, QStringLiteral("select Number, SystemEntryDateTime from Receipts "
+                                                  "where Serie='FR2024AM' order by Number"));
+    std::vector<tEntered> entered;
+    for (; !rows->Eof(); rows->Next())
+        entered.push_back({rows->FieldByName(QStringLiteral("Number")).AsInteger(),
+                           rows->FieldByName(QStringLiteral("SystemEntryDateTime")).AsString()});
+    return entered;
+}
+
+// The engine the registry's connections get, its wait for another connection's lock cut short once
+// open, so that a lock held past the wait is seen without waiting for it long.
+class TShortWaitEngine : public TDbEngine
+{
+public:
+    explicit TShortWaitEngine(std::unique_ptr<TDbEngine> aInner) : fInner(std::move(aInner)) {}
+    void Open() override
+    {
+        fInner->Open();
+        fInner->PrepareCommand(TDbSqlText(QStringLiteral("PRAGMA busy_timeout=200")), 0)->Execute({});
+    }
+    void Close() override { fInner->Close(); }
+    bool IsOpen() const override { return fInner->IsOpen(); }
+    std::unique_ptr<TDbCursor> OpenCursor(const TDbStatement& aStatement) override
+    {
+        return fInner->OpenCursor(aStatement);
+    }
+    std::unique_ptr<TDbPreparedCommand> PrepareCommand(const TDbSqlText& aText, int aTimeout) override
+    {
+        return fInner->PrepareCommand(aText, aTimeout);
+    }
+    void BeginTransaction() override { fInner->BeginTransaction(); }
+    void CommitTransaction() override { fInner->CommitTransaction(); }
+    void RollbackTransaction() override { fInner->RollbackTransaction(); }
+
+private:
+    std::unique_ptr<TDbEngine> fInner;
+};
+
+}
+
+TEST_F(RefFiscalDriverTest, TwoPassesAndATillCommittingEveryFewMillisecondsAreAllServedInTurn)
+{
+    const QString registry = MakeRegistry();
+    const int h = OpenHandle(registry);
+    std::atomic<bool> stop = false;
+    QStringList tillFailures;
+    int sales = 0;
+    std::thread till([&] {
+        auto connection = OpenRegistry(registry);
+        TDbCommand sale(*connection, QStringLiteral("insert into Receipts (ReceiptDateTime, ReceiptNumber, Serie, "
+                                                    "Number, Status, DocumentType, Receipt) select ReceiptDateTime, "
+                                                    "ReceiptNumber, Serie, :Number, Status, DocumentType, Receipt "
+                                                    "from Receipts where Id=1"));
+        while (!stop) {
+            try {
+                connection->BeginTrans();
+                sale.Execute({{QStringLiteral("Number"), 100000 + sales, ftInteger}});
+                connection->CommitTrans();
+                ++sales;
+            } catch (const Exception& e) {
+                tillFailures << e.Message();
+                if (connection->InTransaction())
+                    connection->RollbackTrans();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    // Two passes register into the same series, each its own paper documents.
+    QStringList refusals[2];
+    const auto pass = [&](int aPass) {
+        for (int i = 0; i < 20; ++i) {
+            const tAnswer a = Print(h, Receipt("MAN2024/15", QStringLiteral("MAN2024/%1").arg(100 * (aPass + 1) + i)));
+            if (a.fCode != 0)
+                refusals[aPass] << a.fError;
+        }
+    };
+    std::thread other(pass, 1);
+    pass(0);
+    other.join();
+    stop = true;
+    till.join();
+
+    EXPECT_EQ(refusals[0] + refusals[1], QStringList());
+    EXPECT_EQ(tillFailures, QStringList());
+    EXPECT_GT(sales, 0);
+    const std::vector<tEntered> entered = EnteredInOrder(registry);
+    ASSERT_EQ(entered.size(), 40u);
+    for (size_t i = 0; i < entered.size(); ++i) {
+        EXPECT_EQ(entered[i].fNumber, int(i + 1));
+        if (i > 0) {
+            EXPECT_LE(entered[i - 1].fEntered, entered[i].fEntered) << "number " << entered[i].fNumber;
+        }
+    }
+}
+
+TEST_F(RefFiscalDriverTest, ADocumentIsNeverEnteredBeforeTheOneNumberedAheadOfIt)
+{
+    const QString registry = MakeRegistry();
+    const int h = OpenHandle(registry);
+    ASSERT_EQ(Print(h, Receipt()).fCode, 0);
+    // Number 1 was entered by a machine whose clock runs an hour ahead of this one.
+    const QDateTime ahead = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 3600);
+    const QString aheadText = ahead.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    TDbCommand(*OpenRegistry(registry),
+               QStringLiteral("update Receipts set SystemEntryDateTime=:Entered where Serie='FR2024AM' and Number=1"))
+        .Execute({{QStringLiteral("Entered"), aheadText, ftString}});
+
+    ASSERT_EQ(Print(h, Receipt("MAN2024/15", "MAN2024/16")).fCode, 0);
+    const std::vector<tEntered> entered = EnteredInOrder(registry);
+    ASSERT_EQ(entered.size(), 2u);
+    EXPECT_EQ(entered[1].fEntered, aheadText);
+    // Signed with the entry time it was given.
+    const std::vector<tkStoredReceipt> rows = ReadReceipts(*OpenRegistry(registry));
+    const TRsaSha1Key key = TRsaSha1Key::FromPublicPem(ReadFileBytes(fRegistry.PublicKeyFileName));
+    EXPECT_TRUE(VerifyDocumentSignature(
+        key,
+        DocumentSignatureText(TDateTime::EncodeDate(2024, 6, 3), TDateTime::FromQDateTime(ahead),
+                              QStringLiteral("FR 2024AM/2"), Currency::Parse(u"22.3"), rows[30].Hash),
+        rows[31].Hash));
+}
+
+TEST_F(RefFiscalDriverTest, AnExportsReadHoldsNoRegistrationBack)
+{
+    const QString registry = MakeRegistry();
+    const int h = OpenHandle(registry);
+    auto exporter = OpenRegistry(registry);
+    auto rows = Query(*exporter, QStringLiteral("select ReceiptNumber from Receipts order by Id"));
+
+    const tAnswer registered = Print(h, Receipt());
+    EXPECT_EQ(registered.fCode, 0) << registered.fError.toStdString();
+    // The export reads the registry as it was when it began.
+    int read = 0;
+    for (; !rows->Eof(); rows->Next())
+        ++read;
+    EXPECT_EQ(read, 30);
+}
+
+TEST_F(RefFiscalDriverTest, ARegistryLockedPastTheWaitIsBusyNotNoRegistry)
+{
+    const QString registry = MakeRegistry();
+    const QString busy =
+        QStringLiteral("Registry: Database file \"%1\" is busy: another connection kept it locked for the %2 s this "
+                       "one waited")
+            .arg(QFileInfo(registry).absoluteFilePath());
+    {
+        // At OPEN: another program keeps the registry to itself, readers included.
+        auto holder = OpenRegistry(registry);
+        TDbCommand(*holder, QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")).Execute({});
+        TDbCommand(*holder, QStringLiteral("update Series set Serie_LastTill_Code=Serie_LastTill_Code")).Execute({});
+        const tAnswer open = Call("OPEN", Packet("OPEN", "0", {}, RegistryParameter(registry)));
+        EXPECT_EQ(open.fCode, 4);
+        EXPECT_EQ(open.fError, busy.arg(30));
+    }
+    {
+        // At a registration: another writer holds the write lock past the wait of the driver's connection.
+        auto holder = OpenRegistry(registry);
+        holder->BeginTrans();
+        TDbCommand(*holder, QStringLiteral("update Series set Serie_LastTill_Code=Serie_LastTill_Code")).Execute({});
+        const TDbConnection::TEngineFactory previous = TDbConnection::InstallEngineFactory(
+            [](const TDbConnectionSettings& aSettings) -> std::unique_ptr<TDbEngine> {
+                return std::make_unique<TShortWaitEngine>(TDbConnection::CreateDefaultEngine(aSettings));
+            });
+        pugi::xml_document packet;
+        ASSERT_TRUE(packet.load_string(Packet("PRINTFR", "1", Receipt()).toUtf8().constData()));
+        try {
+            RegisterReceipt(registry, packet.document_element());
+            ADD_FAILURE() << "registered";
+        } catch (const tkRefDriverRefusal& refusal) {
+            EXPECT_EQ(refusal.Code, rdc_Registry);
+            EXPECT_EQ(refusal.Message, busy.arg(0.2));
+        }
+        TDbConnection::InstallEngineFactory(previous);
+        holder->RollbackTrans();
+    }
 }

@@ -1,5 +1,6 @@
 // The files a sample registry is made of: the same seed gives the same bytes, an existing file is
 // replaced only on request, unusable options leave nothing behind, and each year has its series.
+#include "DbCommand.h"
 #include "SampleRegistryTestSupport.h"
 
 #include <QDir>
@@ -43,6 +44,8 @@ TEST(SampleRegistryFiles, TheSameSeedGivesTheSameFileByteForByte)
 
     const QByteArray bytes = ReadFileBytes(first.filePath(QStringLiteral("registry.db")));
     EXPECT_GT(bytes.size(), 100000);
+    // Kept in WAL mode: the file format's write and read versions are 2.
+    EXPECT_EQ(bytes.mid(18, 2), QByteArray("\x02\x02"));
     EXPECT_TRUE(bytes == ReadFileBytes(second.filePath(QStringLiteral("registry.db"))));
     EXPECT_FALSE(bytes == ReadFileBytes(other.filePath(QStringLiteral("registry.db"))));
 }
@@ -71,9 +74,12 @@ TEST(SampleRegistryFiles, AnExistingFileIsReplacedOnlyOnRequest)
     EXPECT_EQ(summary.FileName, QFileInfo(options.FileName).absoluteFilePath());
     EXPECT_EQ(summary.IniFileName, QFileInfo(ini).absoluteFilePath());
     EXPECT_EQ(ReadFileBytes(ini), QByteArray("[auditexport]\r\nDataSource=sqlite\r\nDBName=registry.db\r\n"));
-    auto connection = OpenRegistry(options.FileName);
-    EXPECT_EQ(Query(*connection, QStringLiteral("select count(*) as n from Receipts"))->FieldByName("n").AsInteger(),
-              20);
+    {
+        // Closed before the folder is listed: an open registry keeps its -wal and -shm files beside it.
+        auto connection = OpenRegistry(options.FileName);
+        EXPECT_EQ(
+            Query(*connection, QStringLiteral("select count(*) as n from Receipts"))->FieldByName("n").AsInteger(), 20);
+    }
     // The public key that checks the documents' signatures goes with the settings file.
     EXPECT_EQ(summary.PublicKeyFileName,
               QFileInfo(dir.filePath(QStringLiteral("_PTPublicKey.pem"))).absoluteFilePath());
@@ -126,6 +132,44 @@ TEST(SampleRegistryFiles, UnusableOptionsLeaveNothingBehind)
         EXPECT_EQ(ErrorOf([&] { MakeSampleRegistry(options); }), c.message);
         EXPECT_TRUE(Files(dir).isEmpty()) << Files(dir).join(u' ').toStdString();
     }
+}
+
+TEST(SampleRegistryFiles, ALogThatAKilledWriterLeftBesideTheOldRegistryIsNeverReadIntoTheNewOne)
+{
+    // A log with committed changes of another registry, as a writer killed before it closed leaves it.
+    QTemporaryDir other;
+    tkSampleRegistryOptions otherOptions = Options(other, 40);
+    otherOptions.Seed = 2;
+    MakeSampleRegistry(otherOptions);
+    const QString otherLog = otherOptions.FileName + QStringLiteral("-wal");
+    const QString log = other.filePath(QStringLiteral("stale-wal"));
+    {
+        auto writer = OpenRegistry(otherOptions.FileName);
+        TDbCommand(*writer, QStringLiteral("update Receipts set Status='A'")).Execute({});
+        ASSERT_TRUE(QFile::copy(otherLog, log));
+    }
+
+    // What a registry holds, read through a connection, which reads the log beside it too.
+    const auto contents = [](const QString& aFileName) {
+        auto connection = OpenRegistry(aFileName);
+        return Query(*connection, QStringLiteral("PRAGMA integrity_check"))->Fields(0).AsString() + u' '
+               + Query(*connection, QStringLiteral("select count(*) || ' receipts, ' || sum(Status='A') || "
+                                                   "' cancelled' from Receipts"))
+                     ->Fields(0)
+                     .AsString();
+    };
+    QTemporaryDir clean;
+    MakeSampleRegistry(Options(clean, 20));
+    const QString expected = contents(clean.filePath(QStringLiteral("registry.db")));
+
+    // Left beside the registry that the new one replaces.
+    QTemporaryDir dir;
+    tkSampleRegistryOptions options = Options(dir, 20);
+    options.Overwrite = true;
+    WriteFile(options.FileName, "an earlier registry");
+    ASSERT_TRUE(QFile::copy(log, options.FileName + QStringLiteral("-wal")));
+    MakeSampleRegistry(options);
+    EXPECT_EQ(contents(options.FileName), expected);
 }
 
 TEST(SampleRegistryFiles, EachYearHasItsOwnSeriesAndTheOldYearsAreClosed)

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "uSAFTPT_ReceiptRows.h"
+#include "uSAFTPT_Registry.h"
 #include "uTK_Base.h"
 #include "uTK_Mercalto.h"
 
@@ -39,14 +40,19 @@ void FillRegistryByCopying(const QString& aFileName, int aCount)
         "select ReceiptDateTime, ReceiptNumber, Serie, Number + :shift, Status, SystemEntryDateTime, "
         "LastReceiptStatusOperator, LastStatusDateTime, DocumentType, SourceBilling, ManualDocumentNumber, FiscalId, "
         "Hash, Receipt from Receipts where Id in (select Id from Receipts order by Id limit :count)");
-    proxy->ExecuteSQLCommand(QStringLiteral("begin"));
+    // One large transaction into a registry no one else has open: in the rollback journal, which writes
+    // it once, then back to WAL, the mode the export is measured in.
+    TDbConnection& connection = proxy->Connection();
+    SetRegistryJournal(connection, rj_Rollback);
+    connection.BeginTrans();
     for (int held = generated, round = 1; held < aCount; ++round) {
         const int count = std::min(generated, aCount - held);
         proxy->ExecuteSQLCommand(copy, {MakeSQLParam(QStringLiteral("shift"), qint64(lastNumber) * round),
                                         MakeSQLParam(QStringLiteral("count"), count)});
         held += count;
     }
-    proxy->ExecuteSQLCommand(QStringLiteral("commit"));
+    connection.CommitTrans();
+    SetRegistryJournal(connection, rj_Wal);
 }
 
 int ReadAndParseReceipts(const QString& aFileName, TDateTime aFirstDay, TDateTime aLastDay)

@@ -1,8 +1,6 @@
 // The driver's operations: open a handle, take a receipt, close the handle.
 #include "uRefFiscalDriver.h"
 
-#include "TDateTime.h"
-
 #include <QDateTime>
 #include <QFileInfo>
 #include <exception>
@@ -83,13 +81,12 @@ tkRefDriverAnswer kRefFiscalDriver::PrintFR(const QString& aXmlIn)
         const auto session = fSessions.find(packet.Handle);
         if (session == fSessions.end())
             throw tkRefDriverRefusal{rdc_UnknownHandle, QStringLiteral("Unknown handle %1").arg(packet.Handle)};
-        // The registration time to the second, as the audit file writes it.
+        // The time the document's date is checked against, to the second.
         const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
         CheckReceipt(root, now);
         QString answer = QStringLiteral("<Mode>%1</Mode>").arg(Mode(session->second));
         if (!session->second.fRegistry.isEmpty()) {
-            const tkRefRegistration registration =
-                RegisterReceipt(session->second.fRegistry, root, TDateTime::FromQDateTime(now));
+            const tkRefRegistration registration = RegisterReceipt(session->second.fRegistry, root);
             answer += QStringLiteral("<InvoiceNumber>%1</InvoiceNumber><FiscalId>%2</FiscalId>"
                                      "<AlreadyRegistered>%3</AlreadyRegistered>")
                           .arg(registration.InvoiceNumber.toHtmlEscaped(), registration.FiscalId.toHtmlEscaped(),

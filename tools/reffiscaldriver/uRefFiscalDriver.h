@@ -104,12 +104,13 @@ struct tkRefRegistration
     bool AlreadyRegistered = false;   // registered before, with this number: nothing was written now
 };
 
-// Registers the checked Receipt under aPacketRoot into the registry file, at the time aNow, in one
-// transaction: into the series of its store for documents integrated after the fact, signed after the
-// series' last document. When the series holds the same paper document already, answers the number it
-// has and writes nothing. Raises a refusal (code 4) when the registry cannot take it; the registry is
-// then left as it was.
-tkRefRegistration RegisterReceipt(const QString& aFileName, const pugi::xml_node& aPacketRoot, TDateTime aNow);
+// Registers the checked Receipt under aPacketRoot into the registry file, in one transaction that
+// waits its turn behind another writer: into the series of its store for documents integrated after
+// the fact, signed after the series' last document, and entered at the time the transaction holds the
+// registry, never before that last document. When the series holds the same paper document already,
+// answers the number it has and writes nothing. Raises a refusal (code 4) when the registry cannot take
+// it (busy past the wait included); the registry is then left as it was.
+tkRefRegistration RegisterReceipt(const QString& aFileName, const pugi::xml_node& aPacketRoot);
 
 // The series name a template gives: each placeholder {{yyyy}}, {{yy}}, {{mm}}, {{dd}} (the date's
 // parts) or {{store}} (aStoreCode), in any letter case, replaced. Raises a refusal (code 4) for any

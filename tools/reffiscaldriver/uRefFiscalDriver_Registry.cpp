@@ -9,8 +9,10 @@
 #include "uSAFTPT_Signature.h"
 #include "uTkReceipt.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <optional>
 #include <pugixml.hpp>
 
@@ -28,6 +30,8 @@ std::unique_ptr<TDbConnection> OpenRegistry(const QString& aFileName)
                                     + TDbConnectionSettings::QuoteValue(aFileName) + u';');
     try {
         connection->Open();
+    } catch (const EDbBusy& e) {
+        RefuseRegistry(e.Message());
     } catch (const Exception& e) {
         RefuseRegistry(QStringLiteral("%1 is no registry: %2").arg(aFileName, e.Message()));
     }
@@ -117,6 +121,21 @@ Currency StoredGrossTotal(const QString& aStoredXml)
     return kSAFTPTController::GrossTotalOf(stored);
 }
 
+// The document's entry time, read once the registry's write lock is held, so that no registration
+// comes in between: now, to the second as the audit file writes it, but never before the entry of the
+// series' last document (a clock set back, or another machine's running ahead), since a series'
+// documents are entered in the order of their numbers. The Series row keeps the last document's own
+// date, not its entry: the entry is read from that document's row.
+TDateTime EntryTime(TDbConnection& aConnection, const tkRegistrySeries& aSeries)
+{
+    const TDateTime now = TDateTime::FromQDateTime(QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch()));
+    TDataset last(aConnection);
+    last.SetSQL(QStringLiteral(
+        "select max(SystemEntryDateTime) as Entered from Receipts where Serie=:Serie and Number=:Number"));
+    last.Open({RegistryText("Serie", aSeries.Code), {QStringLiteral("Number"), aSeries.LastNumber, ftInteger}});
+    return std::max(now, last.FieldByName(QStringLiteral("Entered")).AsDateTime());
+}
+
 // A failure to roll back adds nothing to the failure that called for it, and the connection, once
 // closed, leaves nothing of the transaction behind anyway.
 void Undo(TDbConnection& aConnection) noexcept
@@ -127,7 +146,7 @@ void Undo(TDbConnection& aConnection) noexcept
     }
 }
 
-tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDateTime aNow)
+tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt)
 {
     kRegistryWriter writer(aConnection);
     const tkRegistryBranch branch = ReadBranch(aConnection, aReceipt.StoreCode());
@@ -139,6 +158,7 @@ tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDate
         return *earlier;
     if (series.Closed)
         RefuseRegistry(QStringLiteral("series %1 is closed").arg(series.Code));
+    const TDateTime entered = EntryTime(aConnection, series);
 
     tkRegistrySeries next = series;
     next.LastNumber = series.LastNumber + 1;
@@ -148,7 +168,7 @@ tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDate
     row.Serie = series.Code;
     row.Number = next.LastNumber;
     row.Status = QStringLiteral("N");
-    row.SystemEntryDateTime = row.LastStatusDateTime = aNow;
+    row.SystemEntryDateTime = row.LastStatusDateTime = entered;
     row.DocumentType = document.Type;
     row.SourceBilling = aReceipt.ReceiptSubtype();
     row.ManualDocumentNumber = document.Reference;
@@ -156,7 +176,7 @@ tkRefRegistration Register(TDbConnection& aConnection, kReceipt& aReceipt, TDate
     NumberAsStored(aReceipt, row.ReceiptNumber, row.Number);
     row.Receipt = aReceipt.Serialize();
     row.Hash =
-        SignDocument(DemoSigningKey(), DocumentSignatureText(aReceipt.BusinessDate(), aNow, row.ReceiptNumber,
+        SignDocument(DemoSigningKey(), DocumentSignatureText(aReceipt.BusinessDate(), entered, row.ReceiptNumber,
                                                              StoredGrossTotal(row.Receipt),
                                                              next.LastNumber == 1 ? QString() : series.LastHash));
     writer.AddReceipt(row);
@@ -187,7 +207,7 @@ void CheckRegistry(const QString& aFileName)
         RefuseRegistry(QStringLiteral("%1 is no registry: it lacks the tables of one").arg(aFileName));
 }
 
-tkRefRegistration RegisterReceipt(const QString& aFileName, const pugi::xml_node& aPacketRoot, TDateTime aNow)
+tkRefRegistration RegisterReceipt(const QString& aFileName, const pugi::xml_node& aPacketRoot)
 {
     pugi::xml_document xml;
     xml.append_copy(aPacketRoot.child("Receipt"));
@@ -196,9 +216,10 @@ tkRefRegistration RegisterReceipt(const QString& aFileName, const pugi::xml_node
     receipt.Deserialize(xml);
 
     auto connection = OpenRegistry(aFileName);
-    connection->BeginTrans();
     try {
-        const tkRefRegistration registration = Register(*connection, receipt, aNow);
+        // Waits for another writer's lock: a till's sale, another pass.
+        connection->BeginTrans();
+        const tkRefRegistration registration = Register(*connection, receipt);
         connection->CommitTrans();
         return registration;
     } catch (const tkRefDriverRefusal&) {

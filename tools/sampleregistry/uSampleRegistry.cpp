@@ -127,13 +127,15 @@ void InsertReceipts(kRegistryWriter& aWriter, const tkSampleRegistryOptions& aOp
     aSummary.Series = int(documents.Series().size());
 }
 
-// Fills the empty database file aFileName.
+// Fills the empty database file aFileName, which no one else has open yet: in the rollback journal,
+// which writes the one large transaction once, then set to WAL, the registry's mode.
 void Fill(const QString& aFileName, const tkSampleRegistryOptions& aOptions, tkSampleRegistrySummary& aSummary)
 {
     TDbConnection connection;
     connection.SetConnectionString(QStringLiteral("Data Source=sqlite;Initial Catalog=")
                                    + TDbConnectionSettings::QuoteValue(aFileName) + u';');
     connection.Open();
+    SetRegistryJournal(connection, rj_Rollback);
     connection.BeginTrans();
     try {
         CreateRegistrySchema(connection);
@@ -141,6 +143,7 @@ void Fill(const QString& aFileName, const tkSampleRegistryOptions& aOptions, tkS
         InsertMasterData(writer);
         InsertReceipts(writer, aOptions, aSummary);
         connection.CommitTrans();
+        SetRegistryJournal(connection, rj_Wal);
     } catch (...) {
         if (connection.InTransaction()) {
             try {
@@ -160,6 +163,15 @@ void WriteNewFile(const QString& aFileName, const QByteArray& aContent)
         || !file.flush())
         throw Exception(
             QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(aFileName), file.errorString()));
+}
+
+// The logs an earlier registry may have left beside aFileName (a writer killed before it closed
+// leaves them): they go with it, since the new registry would otherwise read them as its own.
+void RemoveLogs(const QString& aFileName)
+{
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        if (QFile::exists(aFileName + suffix) && !QFile::remove(aFileName + suffix))
+            throw Exception(QStringLiteral("Cannot remove \"%1\"").arg(QDir::toNativeSeparators(aFileName + suffix)));
 }
 
 void Replace(const QString& aNewFile, const QString& aFileName)
@@ -200,6 +212,7 @@ tkSampleRegistrySummary MakeSampleRegistry(const tkSampleRegistryOptions& aOptio
         Fill(newDatabase, aOptions, summary);
         for (const auto& [fileName, content] : besides)
             WriteNewFile(fileName + QStringLiteral(".new"), content);
+        RemoveLogs(summary.FileName);
     } catch (...) {
         QFile::remove(newDatabase);
         for (const auto& [fileName, content] : besides)
