@@ -242,6 +242,12 @@ bool HelpRequested(const QStringList& aArguments);
 bool VersionRequested(const QStringList& aArguments);
 // "<program> <version>" and the copyright line, as the program's version table has them.
 QString VersionText(const QString& aProgram);
+// Prints aUsage for a help request, else VersionText for a version request, on standard output; true when
+// it answered one, and the program then ends with exit code 0.
+bool AnswerHelpOrVersion(const QStringList& aArguments, const QString& aProgram, const QString& aUsage);
+// A run that opens no window (aWindowless) where no display is named gets Qt's offscreen platform, so that
+// a scheduled run works where no one is logged in.
+void UseOffscreenWithoutDisplay(bool aWindowless);
 // True when one of the arguments is the switch (in FindSwitch's forms).
 bool SwitchGiven(const QStringList& aArguments, const QString& aSwitch);
 // The first argument that is none of the switches (in FindSwitch's forms); empty when all are known.

@@ -1,6 +1,7 @@
 // Help, version and unknown switches: answered before a program starts its application objects.
 #include "uTK_Base.h"
 
+#include <QTextStream>
 #include <algorithm>
 
 QStringList CommandLineArguments(int argc, char** argv)
@@ -32,6 +33,22 @@ QString VersionText(const QString& aProgram)
     if (!info.Copyright().isEmpty())
         text += info.Copyright() + u'\n';
     return text;
+}
+
+bool AnswerHelpOrVersion(const QStringList& aArguments, const QString& aProgram, const QString& aUsage)
+{
+    const bool help = HelpRequested(aArguments);
+    if (!help && !VersionRequested(aArguments))
+        return false;
+    QTextStream(stdout) << (help ? aUsage : VersionText(aProgram));
+    return true;
+}
+
+void UseOffscreenWithoutDisplay(bool aWindowless)
+{
+    if (aWindowless && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 bool SwitchGiven(const QStringList& aArguments, const QString& aSwitch)

@@ -9,18 +9,9 @@ int main(int argc, char** argv)
 {
     const QStringList arguments = CommandLineArguments(argc, argv);
     QTextStream out(stdout), err(stderr);
-    if (HelpRequested(arguments)) {
-        out << BatchUsage();
+    if (AnswerHelpOrVersion(arguments, QStringLiteral("auditexport"), BatchUsage()))
         return be_Done;
-    }
-    if (VersionRequested(arguments)) {
-        out << VersionText(QStringLiteral("auditexport"));
-        return be_Done;
-    }
-    // A scheduled export runs where no display may be.
-    if (RunsWithoutWindow(arguments) && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenWithoutDisplay(RunsWithoutWindow(arguments));
     TApplication app(argc, argv);
     tTK_Application framework;
     if (framework.IsBatch())

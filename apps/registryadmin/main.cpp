@@ -8,15 +8,9 @@
 int main(int argc, char** argv)
 {
     const QStringList arguments = CommandLineArguments(argc, argv);
-    QTextStream out(stdout), err(stderr);
-    if (HelpRequested(arguments)) {
-        out << RegistryAdminUsage();
+    QTextStream err(stderr);
+    if (AnswerHelpOrVersion(arguments, QStringLiteral("registryadmin"), RegistryAdminUsage()))
         return 0;
-    }
-    if (VersionRequested(arguments)) {
-        out << VersionText(QStringLiteral("registryadmin"));
-        return 0;
-    }
     if (const QString error = BatchCommandLineError(arguments); !error.isEmpty()) {
         err << "registryadmin: " << error << "\n\n" << RegistryAdminUsage();
         return 2;
